@@ -60,6 +60,18 @@ void loadProgramState(ProgramState &state)
     for (Cue cue : {Cue::HtmlStart, Cue::HtmlFinish, Cue::LinkStart, Cue::LinkFinish}) {
         state.sounds[cue] = readSetting(SoundSection, cueKey(cue), NeverStored);
     }
+    state.parallelFetches = readParallelFetches();
+}
+
+void applyDefaultSounds(SoundSlots &sounds, const QString &programFolder)
+{
+    if (sounds.htmlstart != NeverStored) {
+        return;
+    }
+    sounds.htmlstart = programFolder + u"/htmls.wav"_s;
+    sounds.htmlfinish = programFolder + u"/htmlf.wav"_s;
+    sounds.linkstart = programFolder + u"/links.wav"_s;
+    sounds.linkfinish = programFolder + u"/linkf.wav"_s;
 }
 
 } // namespace Velmora::Settings

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings_store.h"
+
 #include <QString>
 
 namespace Velmora::Settings {
@@ -25,13 +27,19 @@ QString cueKey(Cue cue);
 struct ProgramState {
     qint32 showTips = 1; // exactly 1: the tips window opens at start-up
     SoundSlots sounds;
+    qint32 parallelFetches = DefaultParallelFetches; // links fetched at the same time
 };
 
 ProgramState &programState();
 
 // Start-up's reads: "Show Tips at Startup" (default 1) into showTips, then the four sound keys
-// (default "not") each into its own slot.
+// (default "not") each into its own slot, then "Parallel Fetches" (default 16).
 void loadProgramState(ProgramState &state);
+
+// When htmlstart holds exactly "not" (no sound was ever stored), all four slots get the wave
+// files that ship in the program folder, replacing whatever the other three hold. The store is
+// not written, so the defaults follow the program folder until the user stores paths.
+void applyDefaultSounds(SoundSlots &sounds, const QString &programFolder);
 
 // "Show Tips at Startup" as an integer: a whole number as written, anything else 0.
 qint32 showTipsFromText(const QString &text);

@@ -1,0 +1,139 @@
+#include "engine/anchor_scan.h"
+
+#include <QList>
+
+namespace Velmora::Engine {
+namespace {
+
+constexpr QStringView HttpPrefix = u"http://";
+constexpr QStringView GifSuffix = u".gif";
+
+bool endsUnquotedUrl(QChar c)
+{
+    return c == u'\'' || c == u'>' || c.isSpace();
+}
+
+// Deletes every anchor start from `text`, again and again from the front, as the counting pass
+// does with anchor starts that have no ">" after them: a deletion can join the text around it
+// into a new anchor start, which then goes too. One pass with a stack of kept characters does
+// the same in linear time.
+QString withoutAnchorStarts(QStringView text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (QChar c : text) {
+        kept.append(c);
+        if (kept.size() >= AnchorStart.size() &&
+            findIgnoringCase(QStringView(kept).last(AnchorStart.size()), AnchorStart) == 0) {
+            kept.chop(AnchorStart.size());
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+TagAnalysis analyzeTag(QStringView tag)
+{
+    TagAnalysis analysis;
+    const qsizetype http = tag.indexOf(HttpPrefix);
+    if (http < 0) {
+        analysis.outcome = TagAnalysis::Outcome::NoHttp;
+        return analysis;
+    }
+    analysis.httpPosition = http + 1;
+    analysis.urlStart = http;
+    qsizetype end = tag.indexOf(u'"', http);
+    if (end < 0) {
+        end = http + HttpPrefix.size();
+        while (end < tag.size() && !endsUnquotedUrl(tag[end])) {
+            ++end;
+        }
+    }
+    analysis.urlLength = end - http;
+    analysis.url = tag.sliced(http, analysis.urlLength).toString();
+    analysis.outcome = analysis.url.endsWith(GifSuffix) ? TagAnalysis::Outcome::Gif
+                                                        : TagAnalysis::Outcome::Probe;
+    return analysis;
+}
+
+qint64 countAnchors(TextBuffer &hlinksu)
+{
+    qint64 count = 0;
+    const QStringView text = hlinksu.view();
+    qsizetype consumed = 0; // everything before this has been deleted from the front
+    for (;;) {
+        const qsizetype start = findIgnoringCase(text, AnchorStart, consumed);
+        if (start < 0) {
+            break;
+        }
+        const qsizetype tagEnd = text.indexOf(u'>', start + AnchorStart.size());
+        if (tagEnd < 0) {
+            // No ">" follows any more: the remaining anchor starts are deleted without being
+            // counted, and the buffer keeps the rest.
+            const QString rest = withoutAnchorStarts(text.sliced(consumed));
+            hlinksu.setText(rest);
+            return count;
+        }
+        ++count;
+        consumed = tagEnd + 1;
+    }
+    hlinksu.setSelStart(0);
+    hlinksu.setSelLength(consumed);
+    hlinksu.deleteSelection();
+    return count;
+}
+
+bool probeStep(TextBuffer &html, ProbeStep &step)
+{
+    step = {};
+    const qsizetype start = html.find(AnchorStart, 0);
+    if (start < 0) {
+        return false;
+    }
+    html.setSelStart(0);
+    html.setSelLength(start);
+    html.deleteSelection();
+
+    const qsizetype tagEnd = html.find(u">", 0);
+    if (tagEnd < 0) {
+        // Only the anchor start goes at the end of the iteration, and nothing is probed.
+        html.setSelStart(0);
+        html.setSelLength(AnchorStart.size());
+        step.analysis.outcome = TagAnalysis::Outcome::NoTagEnd;
+        return true;
+    }
+    html.setSelStart(0);
+    html.setSelLength(tagEnd + 1);
+    step.tag = html.selText();
+    step.analysis = analyzeTag(step.tag);
+    return true;
+}
+
+void endIteration(TextBuffer &html)
+{
+    html.deleteSelection();
+}
+
+bool AnchorCursor::next(ProbeStep &step)
+{
+    step = {};
+    const QStringView text(m_text);
+    const qsizetype start = findIgnoringCase(text, AnchorStart, m_position);
+    if (start < 0) {
+        m_position = text.size();
+        return false;
+    }
+    const qsizetype tagEnd = text.indexOf(u'>', start + AnchorStart.size());
+    if (tagEnd < 0) {
+        step.analysis.outcome = TagAnalysis::Outcome::NoTagEnd;
+        m_position = start + AnchorStart.size();
+        return true;
+    }
+    step.tag = text.sliced(start, tagEnd + 1 - start).toString();
+    step.analysis = analyzeTag(step.tag);
+    m_position = tagEnd + 1;
+    return true;
+}
+
+} // namespace Velmora::Engine

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "engine/anchor_scan.h"
+#include "engine/link_probe.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QString>
+
+#include <memory>
+
+namespace Velmora::Engine {
+
+class HtmlDocument;
+class WebFetch;
+class FetchQueue;
+struct FetchResult;
+
+enum class RunCue { HtmlStart, HtmlFinish, LinkStart, LinkFinish };
+
+// What a check run drives in the window that hosts it. The main window implements it with its
+// controls; the command line and the tests implement it without any.
+class CheckRunView {
+public:
+    virtual ~CheckRunView() = default;
+
+    virtual bool confirm(const QString &question) = 0; // Yes and No; true for Yes
+    virtual void tell(const QString &message) = 0;     // OK only
+    virtual void playCue(RunCue cue) = 0;
+    virtual void enterBusyState() = 0;
+    virtual void enterIdleState() = 0;
+    virtual void setNormalPointer() = 0;
+    virtual void setFileViewEnabled(bool enabled) = 0;
+    virtual void setFileViewVisible(bool visible) = 0; // the run labels show while it is hidden
+    virtual void setTextlink(const QString &text) = 0;
+    virtual void selectInTextlink(qsizetype start, qsizetype length) = 0;
+    virtual void setStatus(const QString &message) = 0;
+    virtual void setProgressMaximum(qint64 maximum) = 0;
+    virtual void setProgressValue(qint64 value) = 0;
+    virtual void appendDeadRow(const QString &tag) = 0;
+    virtual void showDeadList() = 0;
+    virtual QString pathBoxText() = 0;
+    virtual void documentReloaded() = 0; // the buffers were loaded again; refresh the view
+};
+
+// How one anchor was judged, for reports outside the window.
+struct AnchorReport {
+    QString tag;
+    QString url; // empty when the anchor was skipped before a URL was cut
+    bool probed = false;
+    bool dead = false;
+    QString reason; // "alive", "empty", "phrase N", "skipped: no http://", ...
+};
+
+// One link check, from the confirmation to the finish, as a state machine driven by the fetch
+// results: nothing in it waits. It fetches up to `parallelFetches` distinct URLs ahead of the
+// anchor under test and takes the results strictly in document order, so the window sees exactly
+// what a check of one link at a time shows.
+class CheckRun final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CheckRun)
+
+public:
+    enum class State { Idle, Counting, Probing, Finishing };
+
+    CheckRun(HtmlDocument &document, WebFetch &inet, CheckRunView &view, QObject *parent = nullptr);
+    ~CheckRun() override;
+
+    void setParallelFetches(int count);
+    int parallelFetches() const { return m_parallelFetches; }
+
+    // The start button: asks, then counts and probes. Does nothing while a run is going on.
+    void start();
+    // The abort button: asks, and on Yes ends the run after the anchor under test.
+    void requestAbort();
+    // Ends the run at once without a question, its finish included; for the window's closing.
+    void cancelSilently();
+
+    State state() const { return m_state; }
+    bool isRunning() const { return m_state != State::Idle; }
+    qint64 linkCount() const { return m_linkCount; }
+    qint64 scanPosition() const { return m_scanPosition; }
+    qint64 progressValue() const { return m_progressValue; }
+    qint64 progressMaximum() const { return m_progressMaximum; }
+    int fetchesStarted() const { return m_fetchesStarted; }
+
+Q_SIGNALS:
+    void anchorExamined(const Velmora::Engine::AnchorReport &report);
+    void finished();
+
+private:
+    struct PageOutcome {
+        bool done = false;
+        quint64 ticket = 0;
+        Verdict verdict;
+        QString text;
+        QString failure;
+    };
+
+    void abortNow();
+    void beginProbing();
+    void scheduleContinue();
+    void continueProbing();
+    bool runIteration(); // false when it must wait for a fetch
+    void completeIteration(const ProbeStep &step, const PageOutcome *outcome);
+    void stepProgress();
+    void finish();
+    void fillLookahead();
+    void request(const QString &url);
+    void onFetched(quint64 ticket, const Velmora::Engine::FetchResult &result);
+    void reportAnchor(const ProbeStep &step, const PageOutcome *outcome);
+
+    HtmlDocument &m_document;
+    WebFetch &m_inet;
+    CheckRunView &m_view;
+    std::unique_ptr<FetchQueue> m_queue;
+
+    State m_state = State::Idle;
+    int m_parallelFetches = 1;
+    qint64 m_linkCount = 0;
+    qint64 m_scanPosition = -1;
+    qint64 m_progressValue = 0;
+    qint64 m_progressMaximum = 0;
+    bool m_holding = false;     // a question is open: results wait until it is answered
+    bool m_continueQueued = false;
+    bool m_waitingForFetch = false;
+    bool m_stepPending = false; // m_currentStep was cut and waits for its page
+    ProbeStep m_currentStep;
+    int m_fetchesStarted = 0;
+
+    // Looking ahead: a cursor over the anchors still to come, the URLs it found, and the pages
+    // fetched or being fetched for each distinct URL of this run.
+    std::unique_ptr<AnchorCursor> m_cursor;
+    bool m_cursorDone = false;
+    QQueue<QString> m_upcoming;   // probe URLs after the anchor under test, in document order
+    int m_aheadInFlight = 0;      // distinct URLs requested and not yet consumed
+    QHash<QString, PageOutcome> m_pages;
+    QHash<quint64, QString> m_ticketUrls;
+};
+
+} // namespace Velmora::Engine

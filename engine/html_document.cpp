@@ -1,0 +1,80 @@
+#include "engine/html_document.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Velmora::Engine {
+
+bool readWholeFile(const QString &path, QByteArray &contents, QString *errorText)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir()) {
+        if (errorText) {
+            *errorText = u"フォルダです。"_s;
+        }
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (errorText) {
+            *errorText = file.errorString();
+        }
+        return false;
+    }
+    contents = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (errorText) {
+            *errorText = file.errorString();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool HtmlDocument::load(const QString &path, QString *errorText)
+{
+    QByteArray bytes;
+    if (path.isEmpty()) {
+        if (errorText) {
+            *errorText = u"ファイル名がありません。"_s;
+        }
+        return false;
+    }
+    if (!readWholeFile(path, bytes, errorText)) {
+        return false;
+    }
+    m_file = FileText::decode(bytes);
+    m_path = path;
+    restoreBuffers();
+    return true;
+}
+
+void HtmlDocument::restoreBuffers()
+{
+    html.setText(m_file.text);
+    hmirror.setText(m_file.text);
+    hlinksu.setText(m_file.text);
+}
+
+QByteArray HtmlDocument::cleanedBytes() const
+{
+    return m_file.bytesWithout(hmirror.removals().removedRanges());
+}
+
+bool HtmlDocument::saveCleanedCopy(const QString &path, QString *errorText) const
+{
+    QSaveFile file(path);
+    const QByteArray bytes = cleanedBytes();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (errorText) {
+            *errorText = file.errorString();
+        }
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace Velmora::Engine

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/file_text.h"
+#include "engine/text_buffer.h"
+
+#include <QString>
+
+namespace Velmora::Engine {
+
+// The opened HTML file and the buffers the check works on: `html` (what the file view shows and
+// the probing pass consumes), `hmirror` (the source of the cleaned copy), `hlinksu` (consumed by
+// the counting pass) and `opurl` (the page fetched for the link under test).
+class HtmlDocument {
+public:
+    TextBuffer html;
+    TextBuffer hmirror;
+    TextBuffer hlinksu;
+    TextBuffer opurl;
+
+    // Reads and decodes the file and loads its text into html, hmirror and hlinksu. On failure
+    // nothing changes and `errorText` says why.
+    bool load(const QString &path, QString *errorText = nullptr);
+
+    // Puts the text of the file last loaded back into the three buffers.
+    void restoreBuffers();
+
+    const FileText &file() const { return m_file; }
+    QString path() const { return m_path; }
+
+    // The file's bytes less every tag deleted from hmirror since it was loaded.
+    QByteArray cleanedBytes() const;
+
+    // Writes cleanedBytes() to `path` through a temporary file that replaces the target only
+    // when it is complete, so the target is never left half written.
+    bool saveCleanedCopy(const QString &path, QString *errorText = nullptr) const;
+
+private:
+    FileText m_file;
+    QString m_path;
+};
+
+// Reads a whole file; false with the reason when it cannot be read.
+bool readWholeFile(const QString &path, QByteArray &contents, QString *errorText);
+
+} // namespace Velmora::Engine

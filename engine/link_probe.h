@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace Velmora::Engine {
+
+// The page-not-found phrases, in the order they are searched.
+const QList<QString> &deadPagePhrases();
+
+// The verdict on one fetched page: dead when the page text is empty or holds one of the phrases
+// (letter case ignored, anywhere in the text); the HTTP status is not consulted.
+struct Verdict {
+    bool dead = false;
+    int phrase = 0; // 1-based number of the phrase found, 0 for none
+    bool emptyPage() const { return dead && phrase == 0; }
+};
+
+Verdict judgePage(QStringView pageText);
+
+} // namespace Velmora::Engine
