@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/web_fetch.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace Velmora::Engine {
+
+class PageRequest;
+
+// Fetches many URLs in parallel on one network manager. Requests start in the order they were
+// enqueued as far as two limits allow: maxConcurrent() requests in flight in all, and PerHostLimit
+// to one host and port. Each request's time-out counts from its own start, not from enqueue().
+// Every ticket ends with exactly one finished(). The queue does not merge equal URLs.
+class FetchQueue final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FetchQueue)
+
+public:
+    static constexpr int PerHostLimit = 4;
+    static constexpr int MaxConcurrentLimit = 64;
+    static constexpr int DefaultMaxConcurrent = 8;
+
+    explicit FetchQueue(QNetworkAccessManager *manager, QObject *parent = nullptr);
+    ~FetchQueue() override; // running requests end without a signal
+
+    // Total requests in flight, clamped to 1..MaxConcurrentLimit. Lowering it lets running
+    // requests finish; raising it starts waiting ones at once.
+    void setMaxConcurrent(int n);
+    int maxConcurrent() const { return m_maxConcurrent; }
+
+    // For requests that start from now on; a non-positive value waits one second.
+    void setRequestTimeout(qint32 seconds);
+    qint32 requestTimeout() const { return m_timeout; }
+
+    // Returns the ticket of the request. A URL that cannot be requested ends Failed from the event
+    // loop, never inside enqueue().
+    quint64 enqueue(const QString &url);
+    // finished(ticket, Cancelled) follows before cancel() returns, unless the ticket has ended.
+    void cancel(quint64 ticket);
+    // Every waiting and running ticket ends Cancelled before cancelAll() returns.
+    void cancelAll();
+
+    int runningCount() const { return int(m_running.size()); }
+    // Tickets waiting to start, and refused URLs whose Failed is still to be reported.
+    int queuedCount() const { return int(m_waiting.size() + m_refused.size()); }
+
+Q_SIGNALS:
+    void finished(quint64 ticket, const Velmora::Engine::FetchResult &result);
+
+private:
+    struct Waiting {
+        quint64 ticket;
+        QUrl url;
+        QString hostKey;
+    };
+    struct Running {
+        PageRequest *request;
+        QString hostKey;
+    };
+
+    void startWaiting();
+    void start(const Waiting &entry);
+    void onRequestFinished(quint64 ticket, const FetchResult &result);
+    void reportRefused(quint64 ticket);
+
+    QPointer<QNetworkAccessManager> m_manager;
+    int m_maxConcurrent = DefaultMaxConcurrent;
+    qint32 m_timeout = WebFetch::DefaultRequestTimeout;
+    quint64 m_nextTicket = 1;
+    QList<Waiting> m_waiting;
+    QHash<quint64, Running> m_running;
+    QHash<QString, int> m_runningPerHost;
+    QSet<quint64> m_refused;
+};
+
+} // namespace Velmora::Engine
