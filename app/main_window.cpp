@@ -1,0 +1,429 @@
+#include "app/main_window.h"
+
+#include "app/dialogs/dialogs.h"
+#include "app/dialogs/fonts.h"
+#include "app/dialogs/twips.h"
+#include "app/text_view.h"
+#include "engine/program_folder.h"
+#include "extras/about_window.h"
+#include "extras/links.h"
+#include "extras/tips_menu.h"
+#include "report/broken_link_list.h"
+#include "settings/program_state.h"
+#include "settings/settings_store.h"
+#include "settings/sound_dialog.h"
+#include "settings/sound_player.h"
+#include "settings/sound_defaults.h"
+#include "settings/timeout_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Velmora::App {
+namespace {
+
+constexpr int DesignedWidth = 7245;
+constexpr int LoadHeight = 6000;
+constexpr int StatusBarHeight = 330;
+
+Settings::Cue settingsCue(Engine::RunCue cue)
+{
+    switch (cue) {
+    case Engine::RunCue::HtmlStart:
+        return Settings::Cue::HtmlStart;
+    case Engine::RunCue::HtmlFinish:
+        return Settings::Cue::HtmlFinish;
+    case Engine::RunCue::LinkStart:
+        return Settings::Cue::LinkStart;
+    case Engine::RunCue::LinkFinish:
+        break;
+    }
+    return Settings::Cue::LinkFinish;
+}
+
+template<typename Widget>
+Widget *named(Widget *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    widget->setAccessibleName(name);
+    return widget;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , m_inet(new Engine::WebFetch(this))
+    , m_endProcess([] { QCoreApplication::exit(0); })
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Velmora"_s);
+    setWindowIcon(QIcon(u":/velmora/icon.svg"_s));
+    m_inet->setObjectName(u"Inet"_s);
+    createControls();
+    createMenus();
+    createStatusBar();
+    m_run = std::make_unique<Engine::CheckRun>(m_document, *m_inet, *this, this);
+    m_list = std::make_unique<Report::BrokenLinkList>(m_document, this);
+    runLoadStep();
+}
+
+MainWindow::~MainWindow()
+{
+    m_run->cancelSilently();
+    if (m_waitCursor) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MainWindow::createControls()
+{
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+    const QFont boxFont = Dialogs::gothicFont(11.25);
+
+    m_file = named(new QLineEdit(client), u"file"_s);
+    m_file->setFont(boxFont);
+    m_command1 = named(new QPushButton(u"..."_s, client), u"Command1"_s);
+    m_command1->setAccessibleName(u"HTMLファイルを開く"_s);
+    m_command6 = named(new QPushButton(u"リンクチェック開始"_s, client), u"Command6"_s);
+    m_command6->setAccessibleName(m_command6->text());
+
+    m_html = named(new TextView(client), u"html"_s);
+
+    m_label1 = named(new QLabel(u"調査中"_s, client), u"Label1"_s);
+    m_label1->setFont(Dialogs::minchoFont(72));
+    QPalette red = m_label1->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    m_label1->setPalette(red);
+    m_label1->setTextFormat(Qt::PlainText);
+    m_label1->hide();
+
+    m_label2 = named(new QLabel(u"なるべくブラウザなど他のインターネットアプリケーションは使わないようにして"
+                                u"ください。Velmoraの接続速度が遅くなりリンクチェックが失敗する場合があります。"_s,
+                                client),
+                     u"Label2"_s);
+    m_label2->setWordWrap(true);
+    m_label2->setTextFormat(Qt::PlainText);
+    m_label2->hide();
+
+    m_textlink = named(new QLineEdit(u"ファイルを開き、リンクチェックをしましょう。"_s, client),
+                       u"textlink"_s);
+    m_textlink->setFont(boxFont);
+    m_textlink->setReadOnly(true);
+    m_textlink->setEnabled(false);
+
+    m_progress = named(new QProgressBar(client), u"Progress"_s);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_command4 = named(new QPushButton(u"中止"_s, client), u"Command4"_s);
+    m_command4->setEnabled(false);
+
+    const QRect label1 = Dialogs::twipRect(1320, 720, 4320, 1455, this);
+    m_label1->move(label1.topLeft());
+    m_label1->adjustSize();
+    m_label2->setGeometry(Dialogs::twipRect(240, 2280, 6735, 375, this));
+
+    connect(m_command1, &QPushButton::clicked, this, &MainWindow::openFileFromDialog);
+    connect(m_command6, &QPushButton::clicked, this, [this] { m_run->start(); });
+    connect(m_command4, &QPushButton::clicked, this, [this] { m_run->requestAbort(); });
+
+    setTabOrder(m_file, m_command1);
+    setTabOrder(m_command1, m_command6);
+    setTabOrder(m_command6, m_html);
+    setTabOrder(m_html, m_textlink);
+    setTabOrder(m_textlink, m_command4);
+}
+
+QAction *MainWindow::addMenuAction(QMenu *menu, const QString &name, const QString &caption,
+                                   const QKeySequence &shortcut)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    return action;
+}
+
+void MainWindow::createMenus()
+{
+    QMenu *fi = menuBar()->addMenu(u"ファイル"_s);
+    fi->setObjectName(u"fi"_s);
+    QAction *open = addMenuAction(fi, u"open"_s, u"HTMLファイルを開く"_s, Qt::Key_F4);
+    fi->addSeparator()->setObjectName(u"bo"_s);
+    QAction *end = addMenuAction(fi, u"end"_s, u"終了"_s, Qt::Key_F5);
+
+    QMenu *li = menuBar()->addMenu(u"リンクチェック"_s);
+    li->setObjectName(u"li"_s);
+    QAction *start = addMenuAction(li, u"start"_s, u"開始"_s, Qt::Key_F6);
+
+    QMenu *se = menuBar()->addMenu(u"設定"_s);
+    se->setObjectName(u"se"_s);
+    m_opoint = addMenuAction(se, u"opoint"_s, u"起動時にワンポイントを表示する"_s, Qt::Key_F11);
+    m_opoint->setCheckable(true);
+    QAction *sound = addMenuAction(se, u"sound"_s, u"サウンド"_s, {});
+    QAction *timeout = addMenuAction(se, u"timeout"_s, u"タイムアウト"_s, {});
+
+    QMenu *he = menuBar()->addMenu(u"ヘルプ"_s);
+    he->setObjectName(u"he"_s);
+    QAction *help = addMenuAction(he, u"help"_s, u"ヘルプ"_s, Qt::Key_F1);
+    QAction *onepoint = addMenuAction(he, u"onepoint"_s, u"ワンポイント"_s, Qt::Key_F2);
+    he->addSeparator()->setObjectName(u"bo3"_s);
+    QAction *version = addMenuAction(he, u"version"_s, u"バージョン情報"_s, Qt::Key_F3);
+    m_menus = {fi, li, se, he};
+
+    connect(open, &QAction::triggered, this, &MainWindow::openFileFromDialog);
+    connect(end, &QAction::triggered, this, &QWidget::close);
+    connect(start, &QAction::triggered, this, [this] { m_run->start(); });
+    connect(m_opoint, &QAction::triggered, this, &Extras::applyStartupTipsChoice);
+    connect(sound, &QAction::triggered, this, [this] { Settings::SoundDialog::open(this); });
+    connect(timeout, &QAction::triggered, this, [this] {
+        Settings::TimeoutDialog *dialog = Settings::TimeoutDialog::open(*m_inet, this);
+        connect(dialog, &Settings::TimeoutDialog::helpRequested, this, &Extras::openHelpPage,
+                Qt::UniqueConnection);
+    });
+    connect(help, &QAction::triggered, this, &Extras::openHelpPage);
+    connect(onepoint, &QAction::triggered, this, [this] { Extras::showTipsNow(this); });
+    connect(version, &QAction::triggered, this, [this] { Extras::AboutWindow::showModal(this); });
+}
+
+void MainWindow::createStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(u"StatusBar1"_s);
+    bar->setSizeGripEnabled(true);
+    bar->setFixedHeight(Dialogs::twipsToPixels(StatusBarHeight, this));
+    m_panel1 = named(new QLabel(bar), u"Panel1"_s);
+    m_panel2 = named(new QLabel(bar), u"Panel2"_s);
+    m_panel3 = named(new QLabel(bar), u"Panel3"_s);
+    for (QLabel *panel : {m_panel1, m_panel2, m_panel3}) {
+        panel->setTextFormat(Qt::PlainText);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+    }
+    m_panel2->setFixedWidth(Dialogs::twipsToPixels(1000, this));
+    m_panel3->setFixedWidth(Dialogs::twipsToPixels(700, this));
+    m_panel2->setAlignment(Qt::AlignCenter);
+    m_panel3->setAlignment(Qt::AlignCenter);
+    bar->addWidget(m_panel1, 1);
+    bar->addPermanentWidget(m_panel2);
+    bar->addPermanentWidget(m_panel3);
+
+    m_timer2 = new QTimer(this);
+    m_timer2->setObjectName(u"Timer2"_s);
+    m_timer2->setInterval(1000);
+    connect(m_timer2, &QTimer::timeout, this, &MainWindow::showClock);
+    m_timer2->start();
+    showClock();
+}
+
+void MainWindow::runLoadStep()
+{
+    const int frameHeight = 0; // the window manager's frame is not known before the first show
+    resize(Dialogs::twipsToPixels(DesignedWidth, this),
+           Dialogs::twipsToPixels(LoadHeight, this) - frameHeight);
+    m_layout = MainLayout::afterLoad();
+    applyLayout();
+    setStatus(u"[...]ボタンクリックし、HTMLファイルを開いてください。"_s);
+    m_opoint->setChecked(Settings::programState().showTips == 1);
+    m_list->prepare();
+    Settings::applyDefaultSounds(Settings::programState().sounds, Engine::programFolder());
+    m_cuePlayer = Settings::createSoundPlayer();
+    m_cuePlayer->setUp();
+}
+
+void MainWindow::applyLayout()
+{
+    const auto place = [this](QWidget *widget, const TwipRect &rect) {
+        widget->setGeometry(Dialogs::twipRect(rect.left, rect.top, rect.width, rect.height, this));
+    };
+    place(m_file, m_layout.file);
+    place(m_command1, m_layout.command1);
+    place(m_command6, m_layout.command6);
+    place(m_html, m_layout.html);
+    place(m_textlink, m_layout.textlink);
+    place(m_progress, m_layout.progress);
+    place(m_command4, m_layout.command4);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isMinimized()) {
+        return;
+    }
+    const QSize outer = frameGeometry().size();
+    if (relayout(m_layout, Dialogs::pixelsToTwips(outer.width(), this),
+                 Dialogs::pixelsToTwips(outer.height(), this))) {
+        applyLayout();
+    }
+}
+
+void MainWindow::showClock()
+{
+    const QLocale locale = QLocale::system();
+    m_panel2->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    // The user's time format, without the time zone that its long form may carry.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(u't').replace(u"  "_s, u" "_s);
+    m_panel3->setText(locale.toString(QTime::currentTime(), timeFormat.trimmed()));
+}
+
+void MainWindow::openFileFromDialog()
+{
+    const QString path = Dialogs::prompter().openFileName(
+        this, u"Velmora"_s, u"HTMLファイル(*.htm,*.html) (*.htm*)"_s);
+    if (path.isEmpty()) {
+        return;
+    }
+    openFile(path);
+}
+
+bool MainWindow::openFile(const QString &path)
+{
+    QString reason;
+    if (!m_document.load(path, &reason)) {
+        Dialogs::prompter().tell(this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, reason));
+        return false;
+    }
+    m_file->setText(path);
+    m_html->setText(m_document.html.text());
+    setStatus(u"[リンクチェック開始]ボタンを押し、リンク切れチェックをしてください。"_s);
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    m_run->cancelSilently();
+    m_inet->Cancel();
+    event->accept();
+    m_endProcess();
+}
+
+void MainWindow::setMenusEnabled(bool enabled)
+{
+    for (QMenu *menu : std::as_const(m_menus)) {
+        menu->menuAction()->setEnabled(enabled);
+        // A disabled menu does not stop the shortcuts of its items, so they go off one by one.
+        for (QAction *action : menu->actions()) {
+            action->setEnabled(enabled);
+        }
+    }
+}
+
+bool MainWindow::confirm(const QString &question)
+{
+    return Dialogs::prompter().ask(this, question) == Dialogs::Answer::Yes;
+}
+
+void MainWindow::tell(const QString &message)
+{
+    Dialogs::prompter().tell(this, message);
+}
+
+void MainWindow::playCue(Engine::RunCue cue)
+{
+    m_cuePlayer->play(Settings::programState().sounds[settingsCue(cue)]);
+}
+
+void MainWindow::enterBusyState()
+{
+    m_command1->setEnabled(false);
+    m_command6->setEnabled(false);
+    m_file->setEnabled(false);
+    m_command4->setEnabled(true);
+    setMenusEnabled(false);
+    if (!m_waitCursor) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_waitCursor = true;
+    }
+}
+
+void MainWindow::enterIdleState()
+{
+    m_command1->setEnabled(true);
+    m_command6->setEnabled(true);
+    m_file->setEnabled(true);
+    m_command4->setEnabled(false);
+    setMenusEnabled(true);
+    setNormalPointer();
+}
+
+void MainWindow::setNormalPointer()
+{
+    if (m_waitCursor) {
+        QApplication::restoreOverrideCursor();
+        m_waitCursor = false;
+    }
+}
+
+void MainWindow::setFileViewEnabled(bool enabled)
+{
+    m_html->setEnabled(enabled);
+}
+
+void MainWindow::setFileViewVisible(bool visible)
+{
+    m_html->setVisible(visible);
+    m_label1->setVisible(!visible);
+    m_label2->setVisible(!visible);
+}
+
+void MainWindow::setTextlink(const QString &text)
+{
+    m_textlink->setText(text);
+}
+
+void MainWindow::selectInTextlink(qsizetype start, qsizetype length)
+{
+    m_textlink->setSelection(int(start), int(length));
+}
+
+void MainWindow::setStatus(const QString &message)
+{
+    m_panel1->setText(message);
+}
+
+void MainWindow::setProgressMaximum(qint64 maximum)
+{
+    m_progress->setMaximum(int(std::min<qint64>(maximum, std::numeric_limits<int>::max())));
+}
+
+void MainWindow::setProgressValue(qint64 value)
+{
+    m_progress->setValue(int(std::min<qint64>(value, std::numeric_limits<int>::max())));
+}
+
+void MainWindow::appendDeadRow(const QString &tag)
+{
+    m_list->append(tag);
+}
+
+void MainWindow::showDeadList()
+{
+    m_list->show();
+}
+
+QString MainWindow::pathBoxText()
+{
+    return m_file->text();
+}
+
+void MainWindow::documentReloaded()
+{
+    m_html->setText(m_document.html.text());
+}
+
+} // namespace Velmora::App

@@ -1,0 +1,129 @@
+#include "engine/text_buffer.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using Velmora::Engine::TextBuffer;
+
+class TextBufferTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void find_data();
+    void find();
+    void failedFindKeepsSelection();
+    void deletingSelection_data();
+    void deletingSelection();
+    void deletionsAreRecordedAsOriginalRanges();
+    void buffersLoadedFromOneTextStaySeparate();
+};
+
+void TextBufferTest::find_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<qsizetype>("start");
+    QTest::addColumn<qsizetype>("expected");
+
+    QTest::newRow("first match") << u"x<a href=1><a href=2>"_s << u"<a href="_s << qsizetype(0) << qsizetype(1);
+    QTest::newRow("from a start") << u"x<a href=1><a href=2>"_s << u"<a href="_s << qsizetype(2) << qsizetype(11);
+    QTest::newRow("capitals") << u"<A HREF=x>"_s << u"<a href="_s << qsizetype(0) << qsizetype(0);
+    QTest::newRow("inside a word") << u"abcdef"_s << u"cd"_s << qsizetype(0) << qsizetype(2);
+    QTest::newRow("no match") << u"<a  href=x>"_s << u"<a href="_s << qsizetype(0) << qsizetype(-1);
+    QTest::newRow("start past the end") << u"abc"_s << u"c"_s << qsizetype(4) << qsizetype(-1);
+    QTest::newRow("Japanese, case ignored") << u"ＡＢエラー"_s << u"ａｂ"_s << qsizetype(0) << qsizetype(0);
+    QTest::newRow("kelvin sign matches k") << u"\u212Aey"_s << u"key"_s << qsizetype(0) << qsizetype(0);
+}
+
+void TextBufferTest::find()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, needle);
+    QFETCH(qsizetype, start);
+    QFETCH(qsizetype, expected);
+
+    TextBuffer buffer;
+    buffer.setText(text);
+    QCOMPARE(buffer.find(needle, start), expected);
+    if (expected >= 0) {
+        QCOMPARE(buffer.selStart(), expected);
+        QCOMPARE(buffer.selLength(), needle.size());
+    }
+}
+
+void TextBufferTest::failedFindKeepsSelection()
+{
+    TextBuffer buffer;
+    buffer.setText(u"abc>def"_s);
+    buffer.setSelStart(1);
+    buffer.setSelLength(2);
+    QCOMPARE(buffer.find(u"zzz"), qsizetype(-1));
+    QCOMPARE(buffer.selText(), u"bc"_s);
+}
+
+void TextBufferTest::deletingSelection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("start");
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("front") << u"abcdef"_s << qsizetype(0) << qsizetype(2) << u"cdef"_s;
+    QTest::newRow("near the front") << u"abcdefgh"_s << qsizetype(1) << qsizetype(2) << u"adefgh"_s;
+    QTest::newRow("near the end") << u"abcdefgh"_s << qsizetype(5) << qsizetype(2) << u"abcdeh"_s;
+    QTest::newRow("everything") << u"abc"_s << qsizetype(0) << qsizetype(3) << QString();
+    QTest::newRow("nothing selected") << u"abc"_s << qsizetype(1) << qsizetype(0) << u"abc"_s;
+    QTest::newRow("length past the end is cut") << u"abc"_s << qsizetype(1) << qsizetype(9) << u"a"_s;
+}
+
+void TextBufferTest::deletingSelection()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, start);
+    QFETCH(qsizetype, length);
+    QFETCH(QString, expected);
+
+    TextBuffer buffer;
+    buffer.setText(text);
+    buffer.setSelStart(start);
+    buffer.setSelLength(length);
+    buffer.deleteSelection();
+    QCOMPARE(buffer.text(), expected);
+    QCOMPARE(buffer.selLength(), qsizetype(0));
+}
+
+void TextBufferTest::deletionsAreRecordedAsOriginalRanges()
+{
+    TextBuffer buffer;
+    buffer.setText(u"0123456789"_s);
+    const auto cut = [&buffer](qsizetype start, qsizetype length) {
+        buffer.setSelStart(start);
+        buffer.setSelLength(length);
+        buffer.deleteSelection();
+    };
+    cut(2, 2); // 01456789
+    cut(0, 1); // 1456789
+    cut(1, 2); // 16789 : removes 4 and 5, which joins the range 2..3
+    QCOMPARE(buffer.text(), u"16789"_s);
+    using Velmora::Engine::TextRange;
+    const QList<TextRange> expected{{0, 1}, {2, 4}};
+    QCOMPARE(buffer.removals().removedRanges(), expected);
+}
+
+void TextBufferTest::buffersLoadedFromOneTextStaySeparate()
+{
+    const QString text = u"abcdef"_s;
+    TextBuffer first;
+    TextBuffer second;
+    first.setText(text);
+    second.setText(text);
+    first.setSelStart(2);
+    first.setSelLength(1);
+    first.deleteSelection();
+    QCOMPARE(first.text(), u"abdef"_s);
+    QCOMPARE(second.text(), u"abcdef"_s);
+    QCOMPARE(text, u"abcdef"_s);
+}
+
+QTEST_APPLESS_MAIN(TextBufferTest)
+#include "tst_text_buffer.moc"
