@@ -1,0 +1,390 @@
+#include "engine/check_run.h"
+#include "engine/html_document.h"
+#include "engine/web_fetch.h"
+#include "testsupport/http_server.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Velmora::Engine;
+using Velmora::TestSupport::HttpServer;
+
+namespace {
+
+// Records everything the run does to its window, as one readable list of events.
+class RecordingView final : public CheckRunView {
+public:
+    QString path;
+    QList<bool> answers; // for the questions, in order; a missing answer is No
+    std::function<void()> onQuestion;
+    QStringList events;
+    QStringList rows;
+    QStringList textlinks;
+    QList<qint64> progressValues;
+    qint64 maximum = -1;
+    qint64 value = 0;
+    bool busy = false;
+    bool viewVisible = true;
+    bool viewEnabled = true;
+    int listShown = 0;
+
+    bool confirm(const QString &question) override
+    {
+        events.append(u"ask "_s + question);
+        if (onQuestion) {
+            onQuestion();
+        }
+        return !answers.isEmpty() && answers.takeFirst();
+    }
+    void tell(const QString &message) override { events.append(u"tell "_s + message); }
+    void playCue(RunCue cue) override { events.append(u"cue %1"_s.arg(int(cue))); }
+    void enterBusyState() override { busy = true; }
+    void enterIdleState() override { busy = false; }
+    void setNormalPointer() override {}
+    void setFileViewEnabled(bool enabled) override { viewEnabled = enabled; }
+    void setFileViewVisible(bool visible) override { viewVisible = visible; }
+    void setTextlink(const QString &text) override { textlinks.append(text); }
+    void selectInTextlink(qsizetype, qsizetype) override {}
+    void setStatus(const QString &) override {}
+    void setProgressMaximum(qint64 max) override { maximum = max; }
+    void setProgressValue(qint64 v) override
+    {
+        value = v;
+        progressValues.append(v);
+    }
+    void appendDeadRow(const QString &tag) override { rows.append(tag); }
+    void showDeadList() override { ++listShown; }
+    QString pathBoxText() override { return path; }
+    void documentReloaded() override {}
+
+    QStringList cues() const { return events.filter(u"cue "_s); }
+};
+
+const QString Confirm = u"ask 調査にはインターネットに接続する必要があります\r\n続けますか？"_s;
+
+} // namespace
+
+class CheckRunTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void answeringNoScansNothing();
+    void fileWithoutAnchors();
+    void deadRowsComeInDocumentOrder();
+    void japanesePhrasesInJapaneseEncodings_data();
+    void japanesePhrasesInJapaneseEncodings();
+    void secondRunFindsTheSameAnchors();
+    void finishReloadsFromTheEditedPath();
+    void finishThatCannotReloadKeepsTheCheckedText();
+    void abortDuringAFetch();
+    void abortWhileFetchesAheadAreInFlight();
+    void lookingAheadShowsTheSameAsOneAtATime();
+    void repeatedUrlIsFetchedOnce();
+    void perHostLimitHolds();
+    void manyAnchorsBeyondSixteenBits();
+
+private:
+    void writeFile(const QString &name, const QByteArray &bytes);
+    QString pagesFile(const QStringList &paths, const QString &extra = QString());
+    void runToEnd(CheckRun &run);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<HttpServer> m_server;
+    std::unique_ptr<HtmlDocument> m_document;
+    std::unique_ptr<WebFetch> m_inet;
+    std::unique_ptr<RecordingView> m_view;
+};
+
+void CheckRunTest::init()
+{
+    m_server = std::make_unique<HttpServer>();
+    QVERIFY(m_server->listen());
+    m_server->setRoute(u"/alive"_s, HttpServer::Response::page("<html>welcome</html>"));
+    m_server->setRoute(u"/dead"_s, HttpServer::Response::withStatus(
+                                       404, "<h1>The page you requested was not found</h1>"));
+    m_server->setRoute(u"/empty"_s, HttpServer::Response::page(""));
+    m_server->setRoute(u"/plain404"_s, HttpServer::Response::withStatus(404, "<h1>Not here</h1>"));
+    m_document = std::make_unique<HtmlDocument>();
+    m_inet = std::make_unique<WebFetch>();
+    m_inet->setRequestTimeout(5);
+    m_view = std::make_unique<RecordingView>();
+}
+
+void CheckRunTest::writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(m_dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString CheckRunTest::pagesFile(const QStringList &paths, const QString &extra)
+{
+    QString html = u"<html><body>\n"_s;
+    for (const QString &path : paths) {
+        html += u"<a href=\"%1\">%2</a>\n"_s.arg(m_server->urlFor(path), path);
+    }
+    html += extra + u"</body></html>\n"_s;
+    writeFile(u"page.html"_s, html.toUtf8());
+    const QString path = m_dir.filePath(u"page.html"_s);
+    m_view->path = path;
+    if (!m_document->load(path)) {
+        qWarning("fixture not loaded");
+    }
+    return html;
+}
+
+void CheckRunTest::runToEnd(CheckRun &run)
+{
+    QSignalSpy finished(&run, &CheckRun::finished);
+    run.start();
+    if (run.isRunning()) {
+        QVERIFY(finished.wait(20000));
+    }
+}
+
+void CheckRunTest::answeringNoScansNothing()
+{
+    pagesFile({u"/dead"_s});
+    CheckRun run(*m_document, *m_inet, *m_view);
+    run.start();
+    QCOMPARE(m_view->events, QStringList{Confirm});
+    QVERIFY(!run.isRunning());
+    QCOMPARE(m_view->value, qint64(0));
+    QVERIFY(!m_view->viewEnabled);
+    QCOMPARE(m_server->requestCount(), 0);
+}
+
+void CheckRunTest::fileWithoutAnchors()
+{
+    writeFile(u"none.html"_s, "<p>no links <a  href=\"http://x/\"></p>");
+    m_view->path = m_dir.filePath(u"none.html"_s);
+    QVERIFY(m_document->load(m_view->path));
+    m_view->answers = {true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    runToEnd(run);
+    const QStringList expected{Confirm, u"cue 0"_s, u"tell このファイルにはリンクがありません"_s};
+    QCOMPARE(m_view->events, expected);
+    QVERIFY(!m_view->busy);
+    QVERIFY(m_view->viewVisible);
+    QCOMPARE(m_view->listShown, 0);
+}
+
+void CheckRunTest::deadRowsComeInDocumentOrder()
+{
+    pagesFile({u"/alive"_s, u"/dead"_s, u"/empty"_s, u"/plain404"_s, u"/missing-phrase"_s, u"/dead"_s},
+              u"<a href=\"relative.html\">r</a><a href=\"http://127.0.0.1:1/refused\">x</a>"_s);
+    m_server->setRoute(u"/missing-phrase"_s, HttpServer::Response::withStatus(
+                                                 404, "Maybe you should try searching"));
+    m_view->answers = {true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    runToEnd(run);
+
+    const auto tag = [this](const QString &path) {
+        return u"<a href=\"%1\">"_s.arg(m_server->urlFor(path));
+    };
+    const QStringList expected{tag(u"/dead"_s), tag(u"/empty"_s), tag(u"/missing-phrase"_s),
+                               tag(u"/dead"_s), u"<a href=\"http://127.0.0.1:1/refused\">"_s};
+    QCOMPARE(m_view->rows, expected);
+    QCOMPARE(m_view->cues(), (QStringList{u"cue 0"_s, u"cue 1"_s, u"cue 2"_s, u"cue 3"_s}));
+    QCOMPARE(m_view->maximum, qint64(8));
+    QCOMPARE(m_view->value, qint64(8));
+    QCOMPARE(m_view->listShown, 1);
+    QVERIFY(m_view->viewVisible);
+    QVERIFY(!m_view->viewEnabled);
+    QVERIFY(!m_view->busy);
+    QCOMPARE(m_view->textlinks.last(), QString());
+    QCOMPARE(m_document->html.text(), m_document->file().text);
+}
+
+void CheckRunTest::japanesePhrasesInJapaneseEncodings_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    // "お問い合わせのファイルが見つかりません" in each encoding.
+    QTest::newRow("Shift_JIS") << QByteArray("text/html; charset=Shift_JIS")
+                               << QByteArray("\x82\xa8\x96\xe2\x82\xa2\x8d\x87\x82\xed\x82\xb9\x82\xcc"
+                                             "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2"
+                                             "\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+    QTest::newRow("EUC-JP") << QByteArray("text/html; charset=EUC-JP")
+                            << QByteArray("\xa4\xaa\xcc\xe4\xa4\xa4\xb9\xe7\xa4\xef\xa4\xbb\xa4\xce"
+                                          "\xa5\xd5\xa5\xa1\xa5\xa4\xa5\xeb\xa4\xac\xb8\xab\xa4\xc4"
+                                          "\xa4\xab\xa4\xea\xa4\xde\xa4\xbb\xa4\xf3");
+}
+
+void CheckRunTest::japanesePhrasesInJapaneseEncodings()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    m_server->setRoute(u"/jp"_s, HttpServer::Response::page(body, contentType));
+    pagesFile({u"/jp"_s, u"/alive"_s});
+    m_view->answers = {true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    runToEnd(run);
+    QCOMPARE(m_view->rows, QStringList{u"<a href=\"%1\">"_s.arg(m_server->urlFor(u"/jp"_s))});
+}
+
+void CheckRunTest::secondRunFindsTheSameAnchors()
+{
+    pagesFile({u"/dead"_s, u"/alive"_s});
+    m_view->answers = {true, true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    runToEnd(run);
+    runToEnd(run);
+    QCOMPARE(m_view->rows.size(), 2);
+    QCOMPARE(m_view->rows.at(0), m_view->rows.at(1));
+    QCOMPARE(m_view->listShown, 2);
+}
+
+void CheckRunTest::finishReloadsFromTheEditedPath()
+{
+    pagesFile({u"/alive"_s});
+    writeFile(u"other.html"_s, "<p>other</p>");
+    m_view->path = m_dir.filePath(u"other.html"_s);
+    m_view->answers = {true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    runToEnd(run);
+    QCOMPARE(m_document->html.text(), u"<p>other</p>"_s);
+    QCOMPARE(m_document->hmirror.text(), u"<p>other</p>"_s);
+}
+
+void CheckRunTest::finishThatCannotReloadKeepsTheCheckedText()
+{
+    const QString html = pagesFile({u"/dead"_s});
+    m_view->answers = {true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    QObject::connect(m_server.get(), &HttpServer::requestReceived, this,
+                     [this] { QFile::remove(m_view->path); });
+    runToEnd(run);
+    QCOMPARE(m_document->html.text(), html);
+    QCOMPARE(m_document->hmirror.text(), html);
+    QCOMPARE(m_view->rows.size(), 1);
+    QCOMPARE(m_view->listShown, 1);
+    QVERIFY(m_view->events.filter(u"tell ファイルを読み込み直せませんでした。"_s).size() == 1);
+}
+
+void CheckRunTest::abortDuringAFetch()
+{
+    m_server->setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
+    pagesFile({u"/hang"_s, u"/dead"_s, u"/alive"_s});
+    m_view->answers = {true, true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    QSignalSpy finished(&run, &CheckRun::finished);
+    QObject::connect(m_server.get(), &HttpServer::requestReceived, &run,
+                     [&run] { QTimer::singleShot(0, &run, [&run] { run.requestAbort(); }); });
+    run.start();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(m_view->rows, QStringList{u"<a href=\"%1\">"_s.arg(m_server->urlFor(u"/hang"_s))});
+    QCOMPARE(m_view->value, qint64(0));
+    QCOMPARE(m_view->cues().last(), u"cue 3"_s);
+    QCOMPARE(m_view->listShown, 1);
+    QCOMPARE(m_server->requestCount(), 1);
+}
+
+void CheckRunTest::abortWhileFetchesAheadAreInFlight()
+{
+    m_server->setRoute(u"/slow"_s, HttpServer::Response::page("<p>slow</p>").withDelay(3000));
+    QStringList paths{u"/hang"_s};
+    for (int i = 0; i < 6; ++i) {
+        paths.append(u"/slow?n=%1"_s.arg(i));
+    }
+    m_server->setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
+    pagesFile(paths);
+    m_view->answers = {true, true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    run.setParallelFetches(8);
+    QSignalSpy finished(&run, &CheckRun::finished);
+    QObject::connect(m_server.get(), &HttpServer::requestReceived, &run, [&] {
+        if (m_server->requestCount() == 5) {
+            QTimer::singleShot(0, &run, [&run] { run.requestAbort(); });
+        }
+    });
+    run.start();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(m_view->rows, QStringList{u"<a href=\"%1\">"_s.arg(m_server->urlFor(u"/hang"_s))});
+    QTRY_COMPARE(m_server->openRequestCount(), 0);
+}
+
+void CheckRunTest::lookingAheadShowsTheSameAsOneAtATime()
+{
+    // Later anchors answer sooner, so with fetching ahead the results arrive out of order.
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) {
+        const QString path = u"/p%1"_s.arg(i);
+        const QByteArray body = i % 3 == 0 ? "We can't find your page" : "fine";
+        m_server->setRoute(path, HttpServer::Response::page(body).withDelay(20 * (12 - i)));
+        paths.append(path);
+    }
+    pagesFile(paths, u"<a href=\"x.gif\"><a href=\"http://a/b.gif\"><a href=nothing"_s);
+    const auto observe = [this](int parallel) {
+        m_view = std::make_unique<RecordingView>();
+        m_view->path = m_dir.filePath(u"page.html"_s);
+        m_view->answers = {true};
+        CheckRun run(*m_document, *m_inet, *m_view);
+        run.setParallelFetches(parallel);
+        runToEnd(run);
+        return std::make_tuple(m_view->rows, m_view->textlinks, m_view->progressValues,
+                               m_view->cues());
+    };
+    const auto oneAtATime = observe(1);
+    const auto ahead = observe(8);
+    QCOMPARE(std::get<0>(ahead), std::get<0>(oneAtATime));
+    QCOMPARE(std::get<1>(ahead), std::get<1>(oneAtATime));
+    QCOMPARE(std::get<2>(ahead), std::get<2>(oneAtATime));
+    QCOMPARE(std::get<3>(ahead), std::get<3>(oneAtATime));
+    QCOMPARE(std::get<0>(ahead).size(), 4);
+}
+
+void CheckRunTest::repeatedUrlIsFetchedOnce()
+{
+    QStringList paths(50, u"/dead"_s);
+    paths.append(u"/alive"_s);
+    pagesFile(paths);
+    m_view->answers = {true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    run.setParallelFetches(8);
+    runToEnd(run);
+    QCOMPARE(m_view->rows.size(), 50);
+    QCOMPARE(m_server->requestCount(u"/dead"_s), 1);
+    QCOMPARE(m_server->requestCount(), 2);
+}
+
+void CheckRunTest::perHostLimitHolds()
+{
+    QStringList paths;
+    for (int i = 0; i < 20; ++i) {
+        paths.append(u"/alive?n=%1"_s.arg(i));
+    }
+    m_server->setResponseDelay(50);
+    pagesFile(paths);
+    m_view->answers = {true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    run.setParallelFetches(16);
+    runToEnd(run);
+    QCOMPARE(m_server->requestCount(), 20);
+    QCOMPARE(m_server->maxOpenRequests(), 4);
+}
+
+void CheckRunTest::manyAnchorsBeyondSixteenBits()
+{
+    QByteArray html;
+    for (int i = 0; i < 40000; ++i) {
+        html += "<a href=\"page.html\">x</a>\n";
+    }
+    html += "<a href=\"" + m_server->urlFor(u"/dead"_s).toUtf8() + "\">";
+    writeFile(u"many.html"_s, html);
+    m_view->path = m_dir.filePath(u"many.html"_s);
+    QVERIFY(m_document->load(m_view->path));
+    m_view->answers = {true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    runToEnd(run);
+    QCOMPARE(m_view->maximum, qint64(40001));
+    QCOMPARE(m_view->value, qint64(40001));
+    QCOMPARE(m_view->rows.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(CheckRunTest)
+#include "tst_check_run.moc"
