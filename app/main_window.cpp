@@ -9,11 +9,11 @@
 #include "extras/links.h"
 #include "extras/tips_menu.h"
 #include "report/broken_link_list.h"
+#include "report/broken_link_window.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
 #include "settings/sound_dialog.h"
 #include "settings/sound_player.h"
-#include "settings/sound_defaults.h"
 #include "settings/timeout_dialog.h"
 
 #include <QApplication>
@@ -75,7 +75,8 @@ MainWindow::MainWindow(QWidget *parent)
     createControls();
     createMenus();
     createStatusBar();
-    m_run = std::make_unique<Engine::CheckRun>(m_document, *m_inet, *this, this);
+    m_run = std::make_unique<Engine::CheckRun>(m_document, *m_inet,
+                                               static_cast<Engine::CheckRunView &>(*this), this);
     m_list = std::make_unique<Report::BrokenLinkList>(m_document, this);
     runLoadStep();
 }
@@ -191,12 +192,17 @@ void MainWindow::createMenus()
     connect(sound, &QAction::triggered, this, [this] { Settings::SoundDialog::open(this); });
     connect(timeout, &QAction::triggered, this, [this] {
         Settings::TimeoutDialog *dialog = Settings::TimeoutDialog::open(*m_inet, this);
-        connect(dialog, &Settings::TimeoutDialog::helpRequested, this, &Extras::openHelpPage,
-                Qt::UniqueConnection);
+        connect(dialog, &Settings::TimeoutDialog::helpRequested, this,
+                &MainWindow::openHelpPage, Qt::UniqueConnection);
     });
-    connect(help, &QAction::triggered, this, &Extras::openHelpPage);
+    connect(help, &QAction::triggered, this, &MainWindow::openHelpPage);
     connect(onepoint, &QAction::triggered, this, [this] { Extras::showTipsNow(this); });
     connect(version, &QAction::triggered, this, [this] { Extras::AboutWindow::showModal(this); });
+}
+
+void MainWindow::openHelpPage()
+{
+    Extras::openHelpPage(this);
 }
 
 void MainWindow::createStatusBar()

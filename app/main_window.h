@@ -64,6 +64,7 @@ private:
     void createControls();
     void createMenus();
     void createStatusBar();
+    void openHelpPage();
     void runLoadStep();
     void applyLayout();
     void showClock();

@@ -67,7 +67,7 @@ QString TextView::lineText(qsizetype line) const
         --end;
     }
     QString shown = QStringView(m_text).sliced(start, end - start).toString();
-    shown.replace(u'\t', u"    ");
+    shown.replace(u'\t', QStringLiteral("    "));
     return shown;
 }
 

@@ -4,7 +4,7 @@
 #include "engine/html_document.h"
 #include "engine/web_fetch.h"
 #include "report/cleaned_copy.h"
-#include "settings/parallel_fetches.h"
+#include "settings/settings_store.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

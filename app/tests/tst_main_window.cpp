@@ -1,0 +1,351 @@
+#include "app/main_window.h"
+#include "engine/program_folder.h"
+#include "report/broken_link_list.h"
+#include "report/broken_link_window.h"
+#include "settings/program_state.h"
+#include "testsupport/gui/recording_sound_player.h"
+#include "testsupport/gui/scripted_prompter.h"
+#include "testsupport/http_server.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Velmora;
+using TestSupport::HttpServer;
+
+namespace {
+
+const QString OpenFilter = u"HTMLファイル(*.htm,*.html) (*.htm*)"_s;
+
+} // namespace
+
+class MainWindowTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadStepPreparesTheWindow();
+    void tipsMenuMarkFollowsShowTips_data();
+    void tipsMenuMarkFollowsShowTips();
+    void openingAFileFillsTheBuffers();
+    void menuItemOpensLikeTheButton();
+    void cancellingTheDialogChangesNothing();
+    void unreadableFileIsToldAndChangesNothing();
+    void completedRunThroughTheWindow();
+    void busyStateDisablesEverythingButAbort();
+    void fileWithoutAnchorsPlaysOnlyTheFirstCue();
+    void closingDuringARunEndsAtOnce();
+    void clockShowsDateAndTime();
+    void resizingFollowsTheRules();
+
+private:
+    std::unique_ptr<App::MainWindow> makeWindow();
+    QString writeFile(const QByteArray &bytes, const QString &name = u"page.html"_s);
+    QAction *action(App::MainWindow &window, const QString &name);
+    template<typename T>
+    T *child(QWidget &window, const QString &name)
+    {
+        T *found = window.findChild<T *>(name);
+        if (!found) {
+            qWarning("no child %s", qPrintable(name));
+        }
+        return found;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestSupport::ScriptedPrompter> m_prompter;
+    std::unique_ptr<HttpServer> m_server;
+    int m_processEnds = 0;
+};
+
+void MainWindowTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    Engine::setProgramFolderOverride(m_dir.path());
+}
+
+void MainWindowTest::init()
+{
+    TestSupport::installRecordingSoundPlayers();
+    m_prompter = std::make_unique<TestSupport::ScriptedPrompter>();
+    m_server = std::make_unique<HttpServer>();
+    QVERIFY(m_server->listen());
+    m_server->setRoute(u"/alive"_s, HttpServer::Response::page("<p>fine</p>"));
+    m_server->setRoute(u"/dead"_s, HttpServer::Response::page("We can't find your page"));
+    m_server->setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
+    Settings::programState() = {};
+    Settings::programState().sounds = {u"/s/1.wav"_s, u"/s/2.wav"_s, u"/s/3.wav"_s, u"/s/4.wav"_s};
+    m_processEnds = 0;
+}
+
+void MainWindowTest::cleanup()
+{
+    m_prompter.reset();
+    m_server.reset();
+    TestSupport::uninstallRecordingSoundPlayers();
+}
+
+std::unique_ptr<App::MainWindow> MainWindowTest::makeWindow()
+{
+    auto window = std::make_unique<App::MainWindow>();
+    window->setProcessEnd([this] { ++m_processEnds; });
+    window->show();
+    return window;
+}
+
+QString MainWindowTest::writeFile(const QByteArray &bytes, const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qWarning("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+QAction *MainWindowTest::action(App::MainWindow &window, const QString &name)
+{
+    auto *found = window.findChild<QAction *>(name);
+    if (!found) {
+        qWarning("no action %s", qPrintable(name));
+    }
+    return found;
+}
+
+void MainWindowTest::loadStepPreparesTheWindow()
+{
+    auto window = makeWindow();
+    QCOMPARE(window->windowTitle(), u"Velmora"_s);
+    QCOMPARE(child<QLabel>(*window, u"Panel1"_s)->text(),
+             u"[...]ボタンクリックし、HTMLファイルを開いてください。"_s);
+    QVERIFY(!child<QPushButton>(*window, u"Command4"_s)->isEnabled());
+    QVERIFY(!child<QLabel>(*window, u"Label1"_s)->isVisible());
+    QVERIFY(!child<QLabel>(*window, u"Label2"_s)->isVisible());
+    QCOMPARE(child<QLineEdit>(*window, u"textlink"_s)->text(),
+             u"ファイルを開き、リンクチェックをしましょう。"_s);
+    // The list window exists, hidden and empty.
+    Report::BrokenLinkWindow *list = window->brokenLinkList().window();
+    QVERIFY(list);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(list->Rows(), 1);
+    // Default sounds only come in when htmlstart was never stored.
+    QCOMPARE(Settings::programState().sounds.htmlstart, u"/s/1.wav"_s);
+    QCOMPARE(TestSupport::soundLog(), QStringList{u"player#1 setUp"_s});
+    // Shortcuts as the menus give them.
+    QCOMPARE(action(*window, u"open"_s)->shortcut(), QKeySequence(Qt::Key_F4));
+    QCOMPARE(action(*window, u"end"_s)->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(action(*window, u"start"_s)->shortcut(), QKeySequence(Qt::Key_F6));
+    QCOMPARE(action(*window, u"opoint"_s)->shortcut(), QKeySequence(Qt::Key_F11));
+    QCOMPARE(action(*window, u"help"_s)->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(action(*window, u"onepoint"_s)->shortcut(), QKeySequence(Qt::Key_F2));
+    QCOMPARE(action(*window, u"version"_s)->shortcut(), QKeySequence(Qt::Key_F3));
+}
+
+void MainWindowTest::tipsMenuMarkFollowsShowTips_data()
+{
+    QTest::addColumn<qint32>("showTips");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("1") << 1 << true;
+    QTest::newRow("0") << 0 << false;
+    QTest::newRow("2") << 2 << false;
+    QTest::newRow("-1") << -1 << false;
+}
+
+void MainWindowTest::tipsMenuMarkFollowsShowTips()
+{
+    QFETCH(qint32, showTips);
+    QFETCH(bool, checked);
+    Settings::programState().showTips = showTips;
+    auto window = makeWindow();
+    QCOMPARE(action(*window, u"opoint"_s)->isChecked(), checked);
+}
+
+void MainWindowTest::openingAFileFillsTheBuffers()
+{
+    const QString path = writeFile("<a href=\"http://x.example/\">x</a>");
+    auto window = makeWindow();
+    m_prompter->fileNames.enqueue(path);
+    QTest::mouseClick(child<QPushButton>(*window, u"Command1"_s), Qt::LeftButton);
+    QCOMPARE(m_prompter->dialogTitles, QStringList{u"Velmora"_s});
+    QCOMPARE(m_prompter->dialogFilters, QStringList{OpenFilter});
+    QCOMPARE(child<QLineEdit>(*window, u"file"_s)->text(), path);
+    const QString text = u"<a href=\"http://x.example/\">x</a>"_s;
+    QCOMPARE(window->document().html.text(), text);
+    QCOMPARE(window->document().hmirror.text(), text);
+    QCOMPARE(window->document().hlinksu.text(), text);
+    QCOMPARE(child<QLabel>(*window, u"Panel1"_s)->text(),
+             u"[リンクチェック開始]ボタンを押し、リンク切れチェックをしてください。"_s);
+}
+
+void MainWindowTest::menuItemOpensLikeTheButton()
+{
+    const QString path = writeFile("<p>menu</p>");
+    auto window = makeWindow();
+    m_prompter->fileNames.enqueue(path);
+    action(*window, u"open"_s)->trigger();
+    QCOMPARE(child<QLineEdit>(*window, u"file"_s)->text(), path);
+    QCOMPARE(window->document().html.text(), u"<p>menu</p>"_s);
+}
+
+void MainWindowTest::cancellingTheDialogChangesNothing()
+{
+    const QString path = writeFile("<p>first</p>");
+    auto window = makeWindow();
+    QVERIFY(window->openFile(path));
+    const QString status = child<QLabel>(*window, u"Panel1"_s)->text();
+    action(*window, u"open"_s)->trigger(); // no file name scripted: the dialog is cancelled
+    QCOMPARE(m_prompter->dialogTitles.size(), 1);
+    QCOMPARE(child<QLineEdit>(*window, u"file"_s)->text(), path);
+    QCOMPARE(window->document().hmirror.text(), u"<p>first</p>"_s);
+    QCOMPARE(child<QLabel>(*window, u"Panel1"_s)->text(), status);
+    QVERIFY(m_prompter->messages.isEmpty());
+}
+
+void MainWindowTest::unreadableFileIsToldAndChangesNothing()
+{
+    const QString path = writeFile("<p>first</p>");
+    auto window = makeWindow();
+    QVERIFY(window->openFile(path));
+    const QString missing = m_dir.filePath(u"missing.html"_s);
+    m_prompter->fileNames.enqueue(missing);
+    action(*window, u"open"_s)->trigger();
+    QCOMPARE(m_prompter->messages.size(), 1);
+    QVERIFY(m_prompter->messages.first().contains(missing));
+    QCOMPARE(child<QLineEdit>(*window, u"file"_s)->text(), path);
+    QCOMPARE(window->document().html.text(), u"<p>first</p>"_s);
+}
+
+void MainWindowTest::completedRunThroughTheWindow()
+{
+    const QByteArray dead = "<a href=\"" + m_server->urlFor(u"/dead"_s).toUtf8() + "\">";
+    const QString path = writeFile("<p>" + dead + "d</a><a href=\"" +
+                                   m_server->urlFor(u"/alive"_s).toUtf8() + "\">a</a></p>");
+    auto window = makeWindow();
+    QVERIFY(window->openFile(path));
+    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
+    action(*window, u"start"_s)->trigger();
+    QVERIFY(finished.wait(10000));
+
+    auto *progress = child<QProgressBar>(*window, u"Progress"_s);
+    QCOMPARE(progress->maximum(), 2);
+    QCOMPARE(progress->value(), 2);
+    auto *html = window->findChild<QWidget *>(u"html"_s);
+    QVERIFY(html->isVisible());
+    QVERIFY(!html->isEnabled());
+    Report::BrokenLinkWindow *list = window->brokenLinkList().window();
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->entries(), QStringList{QString::fromUtf8(dead)});
+    QCOMPARE(child<QLabel>(*window, u"Panel1"_s)->text(),
+             u"リンクチェックが完了しました。他のHTMLファイルを開いてください。"_s);
+    QVERIFY(child<QPushButton>(*window, u"Command6"_s)->isEnabled());
+    QCOMPARE(TestSupport::playedSounds(),
+             (QStringList{u"/s/1.wav"_s, u"/s/2.wav"_s, u"/s/3.wav"_s, u"/s/4.wav"_s}));
+}
+
+void MainWindowTest::busyStateDisablesEverythingButAbort()
+{
+    const QString path = writeFile("<a href=\"" + m_server->urlFor(u"/hang"_s).toUtf8() + "\">");
+    auto window = makeWindow();
+    QVERIFY(window->openFile(path));
+    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    QTest::mouseClick(child<QPushButton>(*window, u"Command6"_s), Qt::LeftButton);
+    QTRY_COMPARE(m_server->openRequestCount(), 1);
+
+    for (const QString &name : {u"Command1"_s, u"Command6"_s}) {
+        QVERIFY2(!child<QPushButton>(*window, name)->isEnabled(), qPrintable(name));
+    }
+    QVERIFY(!child<QLineEdit>(*window, u"file"_s)->isEnabled());
+    QVERIFY(child<QPushButton>(*window, u"Command4"_s)->isEnabled());
+    QVERIFY(child<QLabel>(*window, u"Label1"_s)->isVisible());
+    for (const QString &name : {u"open"_s, u"end"_s, u"start"_s, u"opoint"_s, u"help"_s,
+                                u"onepoint"_s, u"version"_s}) {
+        QVERIFY2(!action(*window, name)->isEnabled(), qPrintable(name));
+    }
+    // F6 while busy starts nothing: no second question is asked.
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QCOMPARE(m_prompter->questions.size(), 1);
+
+    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
+    QTest::mouseClick(child<QPushButton>(*window, u"Command4"_s), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(m_prompter->questions.last(), u"リンクチェックを中止しますか"_s);
+    QCOMPARE(child<QProgressBar>(*window, u"Progress"_s)->value(), 0);
+    QCOMPARE(window->brokenLinkList().window()->Rows(), 2);
+    QVERIFY(action(*window, u"start"_s)->isEnabled());
+    QTRY_COMPARE(m_server->openRequestCount(), 0);
+}
+
+void MainWindowTest::fileWithoutAnchorsPlaysOnlyTheFirstCue()
+{
+    const QString path = writeFile("<p>no anchors</p>");
+    auto window = makeWindow();
+    QVERIFY(window->openFile(path));
+    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    action(*window, u"start"_s)->trigger();
+    QCOMPARE(m_prompter->messages, QStringList{u"このファイルにはリンクがありません"_s});
+    QCOMPARE(TestSupport::playedSounds(), QStringList{u"/s/1.wav"_s});
+    QCOMPARE(child<QLabel>(*window, u"Panel1"_s)->text(),
+             u"このHTMLファイルにはリンクがありません。他のファイルを開いてください。"_s);
+    QVERIFY(window->findChild<QWidget *>(u"html"_s)->isVisible());
+    QVERIFY(!child<QLabel>(*window, u"Label1"_s)->isVisible());
+}
+
+void MainWindowTest::closingDuringARunEndsAtOnce()
+{
+    const QString path = writeFile("<a href=\"" + m_server->urlFor(u"/hang"_s).toUtf8() + "\">");
+    auto window = makeWindow();
+    QVERIFY(window->openFile(path));
+    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    action(*window, u"start"_s)->trigger();
+    QTRY_COMPARE(m_server->openRequestCount(), 1);
+    QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
+    window->close();
+    QCOMPARE(m_processEnds, 1);
+    QVERIFY(!window->checkRun().isRunning());
+    QTRY_COMPARE(m_server->openRequestCount(), 0);
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(!window->brokenLinkList().window()->isVisible());
+    QCOMPARE(TestSupport::playedSounds().size(), 3); // linkfinish never plays
+}
+
+void MainWindowTest::clockShowsDateAndTime()
+{
+    auto window = makeWindow();
+    auto *date = child<QLabel>(*window, u"Panel2"_s);
+    auto *time = child<QLabel>(*window, u"Panel3"_s);
+    QVERIFY(!date->text().isEmpty());
+    const QString first = time->text();
+    QVERIFY(first.count(u':') == 2);
+    QTRY_VERIFY_WITH_TIMEOUT(time->text() != first, 2500);
+}
+
+void MainWindowTest::resizingFollowsTheRules()
+{
+    auto window = makeWindow();
+    const App::MainLayout before = window->currentLayout();
+    window->resize(100, 100); // below the limits: nothing moves
+    QCOMPARE(window->currentLayout(), before);
+    window->resize(900, 700);
+    QTRY_VERIFY(window->currentLayout().html.height > before.html.height);
+    auto *progress = child<QProgressBar>(*window, u"Progress"_s);
+    auto *abort = child<QPushButton>(*window, u"Command4"_s);
+    QCOMPARE(abort->x(), progress->x() + progress->width());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
