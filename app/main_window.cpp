@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -103,6 +104,7 @@ void MainWindow::createControls()
     m_command6->setAccessibleName(m_command6->text());
 
     m_html = named(new TextView(client), u"html"_s);
+    m_html->setFont(Dialogs::gothicFont(10.5));
 
     m_label1 = named(new QLabel(u"調査中"_s, client), u"Label1"_s);
     m_label1->setFont(Dialogs::minchoFont(72));
@@ -219,8 +221,15 @@ void MainWindow::createStatusBar()
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
     }
-    m_panel2->setFixedWidth(Dialogs::twipsToPixels(1000, this));
-    m_panel3->setFixedWidth(Dialogs::twipsToPixels(700, this));
+    // The date and time panels keep their designed widths unless the user's formats need more.
+    const QFontMetrics metrics(m_panel2->font());
+    const QLocale locale = QLocale::system();
+    const int padding = 2 * metrics.horizontalAdvance(u' ') + 4;
+    m_panel2->setFixedWidth(std::max(
+        Dialogs::twipsToPixels(1000, this),
+        metrics.horizontalAdvance(locale.toString(QDate(2000, 12, 28), QLocale::ShortFormat)) + padding));
+    m_panel3->setFixedWidth(std::max(Dialogs::twipsToPixels(700, this),
+                                     metrics.horizontalAdvance(u"00:00:00 PM"_s) + padding));
     m_panel2->setAlignment(Qt::AlignCenter);
     m_panel3->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_panel1, 1);
@@ -233,6 +242,20 @@ void MainWindow::createStatusBar()
     connect(m_timer2, &QTimer::timeout, this, &MainWindow::showClock);
     m_timer2->start();
     showClock();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_placed) {
+        // Centred on the screen when first shown.
+        m_placed = true;
+        if (const QScreen *screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
 }
 
 void MainWindow::runLoadStep()

@@ -59,6 +59,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createControls();
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<Settings::SoundPlayer> m_cuePlayer;
     MainLayout m_layout;
     bool m_waitCursor = false;
+    bool m_placed = false;
     std::function<void()> m_endProcess;
 
     QLineEdit *m_file = nullptr;
