@@ -219,7 +219,9 @@ private Q_SLOTS:
     }
 
     void corruptFileIsReadAndRepairedByTheNextWrite() {
-        QByteArray garbage("\x00\xff\xfe[sound\n\x01\x02=\x03\n[Options\nShow Tips at Startup", 55);
+        static const char head[] =
+            "\x00\xff\xfe[sound\n\x01\x02=\x03\n[Options\nShow Tips at Startup";
+        QByteArray garbage(head, sizeof head - 1);
         for (int i = 0; i < 512; ++i) {
             garbage.append(char((i * 151 + 7) % 256));
         }
