@@ -141,7 +141,7 @@ void MainWindow::createControls()
     m_label2->setGeometry(Dialogs::twipRect(240, 2280, 6735, 375, this));
 
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::openFileFromDialog);
-    connect(m_command6, &QPushButton::clicked, this, [this] { m_run->start(); });
+    connect(m_command6, &QPushButton::clicked, this, &MainWindow::startCheck);
     connect(m_command4, &QPushButton::clicked, this, [this] { m_run->requestAbort(); });
 
     setTabOrder(m_file, m_command1);
@@ -189,7 +189,7 @@ void MainWindow::createMenus()
 
     connect(open, &QAction::triggered, this, &MainWindow::openFileFromDialog);
     connect(end, &QAction::triggered, this, &QWidget::close);
-    connect(start, &QAction::triggered, this, [this] { m_run->start(); });
+    connect(start, &QAction::triggered, this, &MainWindow::startCheck);
     connect(m_opoint, &QAction::triggered, this, &Extras::applyStartupTipsChoice);
     connect(sound, &QAction::triggered, this, [this] { Settings::SoundDialog::open(this); });
     connect(timeout, &QAction::triggered, this, [this] {
@@ -200,6 +200,12 @@ void MainWindow::createMenus()
     connect(help, &QAction::triggered, this, &MainWindow::openHelpPage);
     connect(onepoint, &QAction::triggered, this, [this] { Extras::showTipsNow(this); });
     connect(version, &QAction::triggered, this, [this] { Extras::AboutWindow::showModal(this); });
+}
+
+void MainWindow::startCheck()
+{
+    m_run->setParallelFetches(Settings::programState().parallelFetches);
+    m_run->start();
 }
 
 void MainWindow::openHelpPage()

@@ -66,6 +66,7 @@ private:
     void createMenus();
     void createStatusBar();
     void openHelpPage();
+    void startCheck();
     void runLoadStep();
     void applyLayout();
     void showClock();

@@ -1,0 +1,124 @@
+#include "extras/about_window.h"
+
+#include "app/dialogs/fonts.h"
+#include "app/dialogs/twips.h"
+#include "extras/fixed_dialog.h"
+#include "extras/link_label.h"
+#include "extras/links.h"
+#include "extras/version_text.h"
+#include "resources/pictures.h"
+#include "velmora_version.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Velmora::Extras {
+namespace {
+
+// The designed client area, in twips.
+constexpr int ClientWidth = 5280;
+constexpr int ClientHeight = 3750;
+
+const QString AuthorName = u"Velmora工房"_s;
+
+} // namespace
+
+AboutWindow::AboutWindow(QWidget *parent)
+    : QDialog(parent) {
+    setObjectName(u"form4"_s);
+    setWindowTitle(u"バージョン情報"_s);
+    setUpFixedDialog(this, ClientWidth, ClientHeight);
+    buildRule();
+    buildControls();
+    // The load step: the version of this build replaces the designed text.
+    m_version->setText(versionText(VersionMajor, VersionMinor, VersionRevision));
+    m_version->adjustSize();
+}
+
+void AboutWindow::showModal(QWidget *parent) {
+    QPointer<AboutWindow> window = new AboutWindow(parent);
+    window->exec();
+    delete window; // null when the parent took the window with it
+}
+
+void AboutWindow::buildControls() {
+    auto *ok = new QPushButton(u"OK"_s, this);
+    ok->setObjectName(u"cmdOK"_s);
+    ok->setGeometry(Dialogs::twipRect(3840, 840, 1380, 345, this));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept); // Esc closes as well, by QDialog
+
+    addFittedLabel(u"Label6"_s, u"2000.06.08"_s, 240, 120);
+
+    QLabel *title = addFittedLabel(u"lblTitle"_s, u"Velmora"_s, 1320, 120);
+    QFont titleFont = Dialogs::gothicFont(20.25);
+    titleFont.setItalic(true);
+    title->setFont(titleFont);
+    QPalette black = title->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    title->setPalette(black);
+    title->adjustSize();
+
+    auto *image = new QLabel(this);
+    image->setObjectName(u"Image1"_s);
+    image->setGeometry(Dialogs::twipRect(120, 360, 1065, 915, this));
+    image->setPixmap(
+        Resources::renderPicture(Resources::ProgramIconPath, image->size(), devicePixelRatioF()));
+    image->setScaledContents(true);
+
+    m_version = addFittedLabel(u"lblv"_s, u"Ver 2.1.2"_s, 4080, 360);
+    m_version->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+    addFittedLabel(u"Label1"_s, u"BY"_s + QChar(0x3000) + AuthorName, 2040, 720);
+
+    connect(addLink(u"Label3"_s, u"最新版はここから入手してください。"_s, 1350, 2520),
+            &LinkLabel::clicked, this, [this] { openDownloadPage(this); });
+    connect(addLink(u"Label2"_s, u"サポート・要望はメールにて受け付けます。"_s, 1073, 2880),
+            &LinkLabel::clicked, this, [this] { openSupportMail(this); });
+    ok->setFocus();
+}
+
+// An etched rule from (120, 1440) to (5160, 1440): a three-pixel line in the 3D highlight colour
+// with a one-pixel line in the 3D dark shadow colour drawn over its middle.
+void AboutWindow::buildRule() {
+    const int left = Dialogs::twipsToPixels(120, this);
+    const int length = Dialogs::twipsToPixels(5160, this) - left;
+    const int middle = Dialogs::twipsToPixels(1440, this);
+    const struct {
+        const char16_t *name;
+        QPalette::ColorRole role;
+        int thickness;
+    } lines[] = {{u"Line1", QPalette::Light, 3}, {u"Line2", QPalette::Shadow, 1}};
+    for (const auto &line : lines) {
+        auto *rule = new QWidget(this);
+        rule->setObjectName(QString::fromUtf16(line.name));
+        rule->setGeometry(left, middle - line.thickness / 2, length, line.thickness);
+        rule->setAutoFillBackground(true);
+        QPalette colours = rule->palette();
+        colours.setColor(QPalette::Window, colours.color(line.role));
+        rule->setPalette(colours);
+    }
+}
+
+QLabel *AboutWindow::addFittedLabel(const QString &name, const QString &text, int left, int top) {
+    auto *label = new QLabel(this);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->move(Dialogs::twipRect(left, top, 0, 0, this).topLeft());
+    label->adjustSize();
+    return label;
+}
+
+LinkLabel *AboutWindow::addLink(const QString &name, const QString &text, int left, int top) {
+    auto *link = new LinkLabel(text, this);
+    link->setObjectName(name);
+    link->move(Dialogs::twipRect(left, top, 0, 0, this).topLeft());
+    link->adjustSize();
+    return link;
+}
+
+} // namespace Velmora::Extras

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class QUrl;
+class QWidget;
+
+namespace Velmora::Extras {
+
+// Hands a document path, a "mailto:" address or a web address to the desktop, which opens it in
+// the program that the user's system associates with it. Windows call it through shell(); tests
+// install a scripted one (testsupport/gui/scripted_shell.h).
+class Shell {
+public:
+    virtual ~Shell();
+
+    // Returns false only when the request cannot be made at all: the target does not form an
+    // address, or there is no desktop service to hand it to. What becomes of a request that was
+    // handed over (no associated program, a missing file) is not examined and gives true.
+    // `owner` is the window on whose behalf the request is made.
+    virtual bool open(const QString &target, QWidget *owner) = 0;
+};
+
+// The shell in use: the desktop's unless a test installed another.
+Shell &shell();
+// Installs `replacement` (not owned); nullptr brings back the desktop's.
+void setShell(Shell *replacement);
+
+// The address the desktop shell is given for `target`: "mailto:", "http://" and "https://"
+// targets are read as addresses (strictly, so a malformed one is invalid), anything else as a
+// local path. An invalid result means that the request cannot be made.
+QUrl shellTargetUrl(const QString &target);
+
+// The main window (the top-level widget named "Form1"), which owns every shell request whichever
+// window makes it; nullptr while there is none.
+QWidget *mainWindow();
+
+} // namespace Velmora::Extras

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "extras/shell.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace Velmora::TestSupport {
+
+// Stands in for the desktop shell: records every request instead of opening anything, and can be
+// told that the shell cannot be reached. Installs itself for its lifetime.
+class ScriptedShell final : public Extras::Shell {
+public:
+    struct Request {
+        QString target;
+        QPointer<QWidget> owner;
+    };
+
+    ScriptedShell();
+    ~ScriptedShell() override;
+    ScriptedShell(const ScriptedShell &) = delete;
+    ScriptedShell &operator=(const ScriptedShell &) = delete;
+
+    // false: every request fails as one that cannot be made; it is recorded all the same.
+    bool reachable = true;
+    QList<Request> requests;
+
+    bool open(const QString &target, QWidget *owner) override;
+};
+
+} // namespace Velmora::TestSupport
