@@ -27,7 +27,8 @@ const QString AuthorName = u"Velmora工房"_s;
 } // namespace
 
 AboutWindow::AboutWindow(QWidget *parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     setObjectName(u"form4"_s);
     setWindowTitle(u"バージョン情報"_s);
     setUpFixedDialog(this, ClientWidth, ClientHeight);
@@ -38,13 +39,15 @@ AboutWindow::AboutWindow(QWidget *parent)
     m_version->adjustSize();
 }
 
-void AboutWindow::showModal(QWidget *parent) {
+void AboutWindow::showModal(QWidget *parent)
+{
     QPointer<AboutWindow> window = new AboutWindow(parent);
     window->exec();
     delete window; // null when the parent took the window with it
 }
 
-void AboutWindow::buildControls() {
+void AboutWindow::buildControls()
+{
     auto *ok = new QPushButton(u"OK"_s, this);
     ok->setObjectName(u"cmdOK"_s);
     ok->setGeometry(Dialogs::twipRect(3840, 840, 1380, 345, this));
@@ -83,7 +86,8 @@ void AboutWindow::buildControls() {
 
 // An etched rule from (120, 1440) to (5160, 1440): a three-pixel line in the 3D highlight colour
 // with a one-pixel line in the 3D dark shadow colour drawn over its middle.
-void AboutWindow::buildRule() {
+void AboutWindow::buildRule()
+{
     const int left = Dialogs::twipsToPixels(120, this);
     const int length = Dialogs::twipsToPixels(5160, this) - left;
     const int middle = Dialogs::twipsToPixels(1440, this);
@@ -103,7 +107,8 @@ void AboutWindow::buildRule() {
     }
 }
 
-QLabel *AboutWindow::addFittedLabel(const QString &name, const QString &text, int left, int top) {
+QLabel *AboutWindow::addFittedLabel(const QString &name, const QString &text, int left, int top)
+{
     auto *label = new QLabel(this);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
@@ -113,7 +118,8 @@ QLabel *AboutWindow::addFittedLabel(const QString &name, const QString &text, in
     return label;
 }
 
-LinkLabel *AboutWindow::addLink(const QString &name, const QString &text, int left, int top) {
+LinkLabel *AboutWindow::addLink(const QString &name, const QString &text, int left, int top)
+{
     auto *link = new LinkLabel(text, this);
     link->setObjectName(name);
     link->move(Dialogs::twipRect(left, top, 0, 0, this).topLeft());

@@ -10,7 +10,8 @@
 
 namespace Velmora::Extras {
 
-void setUpFixedDialog(QDialog *window, int clientWidthTwips, int clientHeightTwips) {
+void setUpFixedDialog(QDialog *window, int clientWidthTwips, int clientHeightTwips)
+{
     window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint);

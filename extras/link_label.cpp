@@ -11,7 +11,8 @@
 namespace Velmora::Extras {
 
 LinkLabel::LinkLabel(const QString &text, QWidget *parent)
-    : QLabel(parent) {
+    : QLabel(parent)
+{
     setTextFormat(Qt::PlainText);
     setText(text);
     QFont font = Dialogs::gothicFont(9);
@@ -26,7 +27,8 @@ LinkLabel::LinkLabel(const QString &text, QWidget *parent)
     setAccessibleName(text);
 }
 
-void LinkLabel::mousePressEvent(QMouseEvent *event) {
+void LinkLabel::mousePressEvent(QMouseEvent *event)
+{
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
         event->accept();
@@ -35,7 +37,8 @@ void LinkLabel::mousePressEvent(QMouseEvent *event) {
     QLabel::mousePressEvent(event);
 }
 
-void LinkLabel::mouseReleaseEvent(QMouseEvent *event) {
+void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
+{
     if (event->button() == Qt::LeftButton && m_pressed) {
         m_pressed = false;
         event->accept();
@@ -48,7 +51,8 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent *event) {
     QLabel::mouseReleaseEvent(event);
 }
 
-void LinkLabel::keyPressEvent(QKeyEvent *event) {
+void LinkLabel::keyPressEvent(QKeyEvent *event)
+{
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -63,7 +67,8 @@ void LinkLabel::keyPressEvent(QKeyEvent *event) {
     }
 }
 
-void LinkLabel::paintEvent(QPaintEvent *event) {
+void LinkLabel::paintEvent(QPaintEvent *event)
+{
     QLabel::paintEvent(event);
     if (hasFocus()) {
         QStylePainter painter(this);

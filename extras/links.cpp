@@ -9,7 +9,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace Velmora::Extras {
 namespace {
 
-void request(const QString &target, const QString &failureText, QWidget *asker) {
+void request(const QString &target, const QString &failureText, QWidget *asker)
+{
     QWidget *owner = mainWindow();
     if (!shell().open(target, owner)) {
         Dialogs::prompter().tell(asker ? asker : owner, failureText);
@@ -18,41 +19,50 @@ void request(const QString &target, const QString &failureText, QWidget *asker) 
 
 } // namespace
 
-QString helpPageTarget() {
+QString helpPageTarget()
+{
     return Engine::shippedFilePath(u"help.html"_s);
 }
 
-QString supportMailTarget() {
+QString supportMailTarget()
+{
     return u"mailto:"_s + SupportMailAddress;
 }
 
-QString downloadPageTarget() {
+QString downloadPageTarget()
+{
     return DownloadPageUrl;
 }
 
-QString helpPageFailureText() {
+QString helpPageFailureText()
+{
     return u"ブラウザが起動できません。"_s + u'\n' +
            u"ヘルプはこのプログラムと同じフォルダにある[help.html]です。"_s;
 }
 
-QString supportMailFailureText() {
+QString supportMailFailureText()
+{
     return u"メールソフトが起動できません。"_s + u'\n' + u"サポート・要望"_s + QChar(0x3000) +
            SupportMailAddress;
 }
 
-QString downloadPageFailureText() {
+QString downloadPageFailureText()
+{
     return u"ブラウザが起動できません。"_s + u'\n' + u"最新版"_s + QChar(0x3000) + DownloadPageUrl;
 }
 
-void openHelpPage(QWidget *asker) {
+void openHelpPage(QWidget *asker)
+{
     request(helpPageTarget(), helpPageFailureText(), asker);
 }
 
-void openSupportMail(QWidget *asker) {
+void openSupportMail(QWidget *asker)
+{
     request(supportMailTarget(), supportMailFailureText(), asker);
 }
 
-void openDownloadPage(QWidget *asker) {
+void openDownloadPage(QWidget *asker)
+{
     request(downloadPageTarget(), downloadPageFailureText(), asker);
 }
 

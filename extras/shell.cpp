@@ -10,7 +10,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace Velmora::Extras {
 namespace {
 
-bool isAddress(const QString &target) {
+bool isAddress(const QString &target)
+{
     for (const QString &scheme : {u"mailto:"_s, u"http://"_s, u"https://"_s}) {
         if (target.startsWith(scheme, Qt::CaseInsensitive)) {
             return true;
@@ -23,7 +24,8 @@ class DesktopShell final : public Shell {
 public:
     // The desktop service opens the target in its own window: Qt's service has no notion of an
     // owner window, so `owner` only documents on whose behalf the request is made.
-    bool open(const QString &target, QWidget *) override {
+    bool open(const QString &target, QWidget *) override
+    {
         const QUrl url = shellTargetUrl(target);
         if (!url.isValid() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
             return false;
@@ -41,23 +43,27 @@ Shell *installed = nullptr;
 
 Shell::~Shell() = default;
 
-Shell &shell() {
+Shell &shell()
+{
     static DesktopShell desktop;
     return installed ? *installed : desktop;
 }
 
-void setShell(Shell *replacement) {
+void setShell(Shell *replacement)
+{
     installed = replacement;
 }
 
-QUrl shellTargetUrl(const QString &target) {
+QUrl shellTargetUrl(const QString &target)
+{
     if (isAddress(target)) {
         return QUrl(target, QUrl::StrictMode);
     }
     return QUrl::fromLocalFile(target);
 }
 
-QWidget *mainWindow() {
+QWidget *mainWindow()
+{
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
         if (window->objectName() == u"Form1"_s) {

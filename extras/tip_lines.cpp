@@ -4,7 +4,8 @@
 
 namespace Velmora::Extras {
 
-QString decodeTipsText(const QByteArray &bytes) {
+QString decodeTipsText(const QByteArray &bytes)
+{
     // Stateless: a sequence cut short at the end of the file counts as an error too.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -15,7 +16,8 @@ QString decodeTipsText(const QByteArray &bytes) {
     return shiftJis.isValid() ? QString(shiftJis.decode(bytes)) : text;
 }
 
-QStringList splitTipLines(const QString &text) {
+QStringList splitTipLines(const QString &text)
+{
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -35,7 +37,8 @@ QStringList splitTipLines(const QString &text) {
     return lines;
 }
 
-QStringList readTipLines(const QByteArray &bytes) {
+QStringList readTipLines(const QByteArray &bytes)
+{
     return splitTipLines(decodeTipsText(bytes));
 }
 

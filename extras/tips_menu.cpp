@@ -9,19 +9,22 @@ using namespace Qt::Literals::StringLiterals;
 namespace Velmora::Extras {
 namespace {
 
-void storeStartupChoice(bool show) {
+void storeStartupChoice(bool show)
+{
     Settings::writeSetting(Settings::OptionsSection, Settings::ShowTipsKey, show ? u"1"_s : u"0"_s);
     Settings::programState().showTips = show ? 1 : 0;
 }
 
 } // namespace
 
-void showTipsNow(QWidget *mainWindow) {
+void showTipsNow(QWidget *mainWindow)
+{
     storeStartupChoice(true);
     TipsWindow::showModal(mainWindow);
 }
 
-void applyStartupTipsChoice(bool checked) {
+void applyStartupTipsChoice(bool checked)
+{
     storeStartupChoice(checked);
 }
 

@@ -29,7 +29,8 @@ namespace {
 constexpr int ClientWidth = 5415;
 constexpr int ClientHeight = 2940;
 
-void makeWhite(QWidget *widget) {
+void makeWhite(QWidget *widget)
+{
     widget->setAutoFillBackground(true);
     QPalette colours = widget->palette();
     colours.setColor(QPalette::Window, Qt::white);
@@ -38,7 +39,8 @@ void makeWhite(QWidget *widget) {
 
 } // namespace
 
-QString missingTipsFileText() {
+QString missingTipsFileText()
+{
     const QString lineBreak = u"\n"_s;
     return u"ﾌｧｲﾙ "_s + TipsFileName + u" が見つかりませんでした。 "_s + lineBreak + lineBreak +
            u"「メモ帳」を使用して、1 行に 1 つのﾜﾝﾎﾟｲﾝﾄという形式でﾃｷｽﾄ ﾌｧｲﾙを作成し、"_s +
@@ -47,7 +49,8 @@ QString missingTipsFileText() {
 }
 
 TipsWindow::TipsWindow(QWidget *parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     setObjectName(u"frmTip"_s);
     setWindowTitle(u"ワンポイント"_s);
     setUpFixedDialog(this, ClientWidth, ClientHeight);
@@ -56,13 +59,15 @@ TipsWindow::TipsWindow(QWidget *parent)
     load();
 }
 
-void TipsWindow::showModal(QWidget *parent) {
+void TipsWindow::showModal(QWidget *parent)
+{
     QPointer<TipsWindow> window = new TipsWindow(parent);
     window->exec();
     delete window; // null when the parent took the window with it
 }
 
-void TipsWindow::load() {
+void TipsWindow::load()
+{
     // Ticking the box is a change of it, so its handler stores "1".
     m_startupBox->setChecked(true);
     m_random.seed(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
@@ -71,7 +76,8 @@ void TipsWindow::load() {
     }
 }
 
-bool TipsWindow::LoadTips(const QString &path) {
+bool TipsWindow::LoadTips(const QString &path)
+{
     if (path.isEmpty()) {
         return false;
     }
@@ -89,13 +95,15 @@ bool TipsWindow::LoadTips(const QString &path) {
     return true;
 }
 
-void TipsWindow::DisplayCurrentTip() {
+void TipsWindow::DisplayCurrentTip()
+{
     if (m_tipIndex >= 1 && m_tipIndex <= m_tipLines.size()) {
         m_tipText->setText(m_tipLines.at(m_tipIndex - 1));
     }
 }
 
-void TipsWindow::PickRandomTip() {
+void TipsWindow::PickRandomTip()
+{
     const double drawn = std::floor(double(nextUnitFloat()) * double(m_tipLines.size()) + 1.0);
     m_tipIndex = static_cast<qint32>(drawn);
     DisplayCurrentTip();
@@ -103,11 +111,13 @@ void TipsWindow::PickRandomTip() {
 
 // Uniform in [0, 1) in single precision: 24 random bits are exactly a float's precision, so the
 // result can never round up to 1.
-float TipsWindow::nextUnitFloat() {
+float TipsWindow::nextUnitFloat()
+{
     return static_cast<float>(m_random.generate() >> 8) * 0x1p-24f;
 }
 
-void TipsWindow::buildPicture() {
+void TipsWindow::buildPicture()
+{
     auto *picture = new QWidget(this);
     picture->setObjectName(u"Picture1"_s);
     picture->setGeometry(Dialogs::twipRect(120, 120, 3735, 2475, this));
@@ -139,7 +149,8 @@ void TipsWindow::buildPicture() {
     makeWhite(m_tipText);
 }
 
-void TipsWindow::buildControls() {
+void TipsWindow::buildControls()
+{
     const auto addButton = [this](const QString &name, const QString &text, int top) {
         auto *button = new QPushButton(text, this);
         button->setObjectName(name);
@@ -180,7 +191,8 @@ void TipsWindow::buildControls() {
 }
 
 // The tips window closes for good; the about window opens over the tips window's own parent.
-void TipsWindow::openAboutWindow() {
+void TipsWindow::openAboutWindow()
+{
     QWidget *owner = parentWidget();
     accept();
     AboutWindow::showModal(owner);

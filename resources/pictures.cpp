@@ -5,18 +5,21 @@
 
 // Q_INIT_RESOURCE declares the registration function in the enclosing namespace, so it has to be
 // called from the global one.
-static void registerVelmoraPictures() {
+static void registerVelmoraPictures()
+{
     Q_INIT_RESOURCE(velmora);
 }
 
 namespace Velmora::Resources {
 
-void ensureLoaded() {
+void ensureLoaded()
+{
     static const bool loaded = (registerVelmoraPictures(), true);
     Q_UNUSED(loaded);
 }
 
-QPixmap renderPicture(const QString &path, QSize size, qreal devicePixelRatio) {
+QPixmap renderPicture(const QString &path, QSize size, qreal devicePixelRatio)
+{
     ensureLoaded();
     QPixmap pixmap(size * devicePixelRatio);
     pixmap.fill(Qt::transparent);
@@ -29,7 +32,8 @@ QPixmap renderPicture(const QString &path, QSize size, qreal devicePixelRatio) {
     return pixmap;
 }
 
-QIcon programIcon() {
+QIcon programIcon()
+{
     QIcon icon;
     for (int side : {16, 24, 32, 48, 64, 128, 256}) {
         icon.addPixmap(renderPicture(ProgramIconPath, QSize(side, side)));
@@ -37,7 +41,8 @@ QIcon programIcon() {
     return icon;
 }
 
-QCursor pointingHandCursor() {
+QCursor pointingHandCursor()
+{
     return QCursor(renderPicture(PointingHandPath, QSize(32, 32)), PointingHandHotX,
                    PointingHandHotY);
 }

@@ -12,7 +12,8 @@ namespace Velmora::TestSupport {
 // A modal window's exec() blocks the test; this acts on the window from inside its event loop.
 // `drive` runs once the active modal window is the one named `name`. It gives up after about ten
 // seconds, so a window that never opens fails the test's own checks instead of hanging it.
-inline void whenModalOpens(const QString &name, std::function<void(QWidget *)> drive) {
+inline void whenModalOpens(const QString &name, std::function<void(QWidget *)> drive)
+{
     auto *timer = new QTimer;
     timer->setInterval(5);
     auto ticks = std::make_shared<int>(0);

@@ -27,11 +27,13 @@ private Q_SLOTS:
     void closesWith();
 };
 
-void TestAboutWindow::initTestCase() {
+void TestAboutWindow::initTestCase()
+{
     QStandardPaths::setTestModeEnabled(true);
 }
 
-void TestAboutWindow::versionText_data() {
+void TestAboutWindow::versionText_data()
+{
     QTest::addColumn<int>("major");
     QTest::addColumn<int>("minor");
     QTest::addColumn<int>("revision");
@@ -42,7 +44,8 @@ void TestAboutWindow::versionText_data() {
     QTest::newRow("largest numbers") << 32767 << 32767 << 32767 << u"Ver. 32767.32767.32767"_s;
 }
 
-void TestAboutWindow::versionText() {
+void TestAboutWindow::versionText()
+{
     QFETCH(int, major);
     QFETCH(int, minor);
     QFETCH(int, revision);
@@ -50,7 +53,8 @@ void TestAboutWindow::versionText() {
     QCOMPARE(Extras::versionText(short(major), short(minor), short(revision)), text);
 }
 
-void TestAboutWindow::showsTheBuildsVersionAndFixedTexts() {
+void TestAboutWindow::showsTheBuildsVersionAndFixedTexts()
+{
     Extras::AboutWindow about;
     const auto text = [&about](const QString &name) {
         auto *label = about.findChild<QLabel *>(name);
@@ -76,7 +80,8 @@ void TestAboutWindow::showsTheBuildsVersionAndFixedTexts() {
     QVERIFY(!about.windowIcon().isNull());
 }
 
-void TestAboutWindow::layoutFollowsTheDesignAt96Dpi() {
+void TestAboutWindow::layoutFollowsTheDesignAt96Dpi()
+{
     Extras::AboutWindow about;
     if (about.logicalDpiX() != 96) {
         QSKIP("the layout figures below are for 96 dpi");
@@ -98,7 +103,8 @@ void TestAboutWindow::layoutFollowsTheDesignAt96Dpi() {
     }
 }
 
-void TestAboutWindow::linkLabelsLookLikeLinks() {
+void TestAboutWindow::linkLabelsLookLikeLinks()
+{
     Extras::AboutWindow about;
     for (const QString &name : {u"Label2"_s, u"Label3"_s}) {
         auto *link = about.findChild<Extras::LinkLabel *>(name);
@@ -112,13 +118,15 @@ void TestAboutWindow::linkLabelsLookLikeLinks() {
     }
 }
 
-void TestAboutWindow::closesWith_data() {
+void TestAboutWindow::closesWith_data()
+{
     QTest::addColumn<int>("key");
     QTest::newRow("Enter") << int(Qt::Key_Return);
     QTest::newRow("Esc") << int(Qt::Key_Escape);
 }
 
-void TestAboutWindow::closesWith() {
+void TestAboutWindow::closesWith()
+{
     QFETCH(int, key);
     QWidget main;
     main.setObjectName(u"Form1"_s);

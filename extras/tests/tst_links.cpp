@@ -63,12 +63,14 @@ private:
     std::unique_ptr<TestSupport::ScriptedPrompter> m_prompter;
 };
 
-void TestLinks::initTestCase() {
+void TestLinks::initTestCase()
+{
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_folder.isValid());
 }
 
-void TestLinks::init() {
+void TestLinks::init()
+{
     Engine::setProgramFolderOverride(m_folder.path());
     m_main = std::make_unique<QWidget>();
     m_main->setObjectName(u"Form1"_s);
@@ -77,7 +79,8 @@ void TestLinks::init() {
     m_prompter = std::make_unique<TestSupport::ScriptedPrompter>();
 }
 
-void TestLinks::cleanup() {
+void TestLinks::cleanup()
+{
     m_prompter.reset();
     m_shell.reset();
     m_main.reset();
@@ -85,7 +88,8 @@ void TestLinks::cleanup() {
 }
 
 // Clicks the link as a user would, in a window shown over the main window.
-void TestLinks::run(Handler handler) {
+void TestLinks::run(Handler handler)
+{
     const auto click = [](QDialog &window, const QString &name) {
         window.show();
         auto *link = window.findChild<Extras::LinkLabel *>(name);
@@ -112,7 +116,8 @@ void TestLinks::run(Handler handler) {
     }
 }
 
-void TestLinks::handlers_data() {
+void TestLinks::handlers_data()
+{
     QTest::addColumn<Handler>("handler");
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<QString>("target");
@@ -141,7 +146,8 @@ void TestLinks::handlers_data() {
 
 // help.html is not in the program folder here: the shell is asked all the same, and only a
 // shell that cannot be reached brings up a message.
-void TestLinks::handlers() {
+void TestLinks::handlers()
+{
     QFETCH(Handler, handler);
     QFETCH(bool, reachable);
     QFETCH(QString, target);
@@ -156,7 +162,8 @@ void TestLinks::handlers() {
     QCOMPARE(m_prompter->messages, message.isEmpty() ? QStringList() : QStringList{message});
 }
 
-void TestLinks::helpPathIsAppendedPlainly_data() {
+void TestLinks::helpPathIsAppendedPlainly_data()
+{
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("target");
     QTest::newRow("root folder") << u"/"_s << u"//help.html"_s;
@@ -166,7 +173,8 @@ void TestLinks::helpPathIsAppendedPlainly_data() {
         << u"/home/利用者/my tools"_s << u"/home/利用者/my tools/help.html"_s;
 }
 
-void TestLinks::helpPathIsAppendedPlainly() {
+void TestLinks::helpPathIsAppendedPlainly()
+{
     QFETCH(QString, folder);
     QFETCH(QString, target);
     Engine::setProgramFolderOverride(folder);
@@ -178,14 +186,16 @@ void TestLinks::helpPathIsAppendedPlainly() {
     QVERIFY(m_prompter->messages.isEmpty());
 }
 
-void TestLinks::linkLabelsOpenFromTheKeyboard_data() {
+void TestLinks::linkLabelsOpenFromTheKeyboard_data()
+{
     QTest::addColumn<int>("key");
     QTest::newRow("Enter") << int(Qt::Key_Return);
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
     QTest::newRow("Space") << int(Qt::Key_Space);
 }
 
-void TestLinks::linkLabelsOpenFromTheKeyboard() {
+void TestLinks::linkLabelsOpenFromTheKeyboard()
+{
     QFETCH(int, key);
     Extras::AboutWindow about(m_main.get());
     about.show();
@@ -202,7 +212,8 @@ void TestLinks::linkLabelsOpenFromTheKeyboard() {
     QVERIFY2(about.isVisible(), "Enter on a focused link opens the link, not the OK button");
 }
 
-void TestLinks::releasingOutsideALinkTakesTheClickBack() {
+void TestLinks::releasingOutsideALinkTakesTheClickBack()
+{
     Extras::LinkLabel link(u"最新版"_s);
     link.adjustSize();
     link.show();
@@ -218,7 +229,8 @@ void TestLinks::releasingOutsideALinkTakesTheClickBack() {
     QCOMPARE(clicks, 1);
 }
 
-void TestLinks::mainWindowIsForm1AmongOtherWindows() {
+void TestLinks::mainWindowIsForm1AmongOtherWindows()
+{
     QWidget before;
     before.setObjectName(u"Form8"_s);
     before.show();
@@ -229,7 +241,8 @@ void TestLinks::mainWindowIsForm1AmongOtherWindows() {
     QCOMPARE(Extras::mainWindow(), nullptr);
 }
 
-void TestLinks::shellTargetUrls_data() {
+void TestLinks::shellTargetUrls_data()
+{
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("scheme");
@@ -245,7 +258,8 @@ void TestLinks::shellTargetUrls_data() {
     QTest::newRow("nothing") << QString() << false << QString() << QString();
 }
 
-void TestLinks::shellTargetUrls() {
+void TestLinks::shellTargetUrls()
+{
     QFETCH(QString, target);
     QFETCH(bool, valid);
     QFETCH(QString, scheme);
@@ -266,7 +280,8 @@ void TestLinks::shellTargetUrls() {
 
 // The desktop's own shell: a target that forms no address cannot be handed over, and the
 // handler then shows its message.
-void TestLinks::desktopShellRefusesATargetThatIsNoAddress() {
+void TestLinks::desktopShellRefusesATargetThatIsNoAddress()
+{
     m_shell.reset();
     QVERIFY(!Extras::shell().open(u"http://www.velmora example/"_s, m_main.get()));
     QVERIFY(!Extras::shell().open(QString(), m_main.get()));

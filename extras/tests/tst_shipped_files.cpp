@@ -14,12 +14,14 @@ using namespace Velmora;
 
 namespace {
 
-QByteArray shipped(const QString &name) {
+QByteArray shipped(const QString &name)
+{
     QFile file(QStringLiteral(VELMORA_BUILD_PROGRAM_DIR) + u'/' + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool isUtf8(const QByteArray &bytes) {
+bool isUtf8(const QByteArray &bytes)
+{
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     (void)decoder.decode(bytes);
     return !decoder.hasError();
@@ -38,16 +40,19 @@ private Q_SLOTS:
     void helpPageIsPlainHtml();
 };
 
-void TestShippedFiles::initTestCase() {
+void TestShippedFiles::initTestCase()
+{
     QStandardPaths::setTestModeEnabled(true);
     Engine::setProgramFolderOverride(QStringLiteral(VELMORA_BUILD_PROGRAM_DIR));
 }
 
-void TestShippedFiles::cleanupTestCase() {
+void TestShippedFiles::cleanupTestCase()
+{
     Engine::setProgramFolderOverride(QString());
 }
 
-void TestShippedFiles::tipsFileHoldsTips() {
+void TestShippedFiles::tipsFileHoldsTips()
+{
     const QByteArray bytes = shipped(u"TIPOFDAY.TXT"_s);
     QVERIFY(isUtf8(bytes));
     const QStringList tips = Extras::readTipLines(bytes);
@@ -60,7 +65,8 @@ void TestShippedFiles::tipsFileHoldsTips() {
 }
 
 // The tip area cuts off what does not fit, so every shipped tip has to fit in it whole.
-void TestShippedFiles::everyShippedTipFitsTheTipArea() {
+void TestShippedFiles::everyShippedTipFitsTheTipArea()
+{
     Extras::TipsWindow window;
     auto *area = window.findChild<QLabel *>(u"lblTipText"_s);
     QVERIFY(area);
@@ -70,7 +76,8 @@ void TestShippedFiles::everyShippedTipFitsTheTipArea() {
     }
 }
 
-void TestShippedFiles::helpPageIsPlainHtml() {
+void TestShippedFiles::helpPageIsPlainHtml()
+{
     const QByteArray page = shipped(u"help.html"_s);
     QVERIFY(!page.isEmpty());
     QVERIFY(isUtf8(page));

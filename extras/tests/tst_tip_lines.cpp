@@ -8,7 +8,8 @@ using namespace Velmora;
 
 namespace {
 
-QByteArray shiftJis(std::initializer_list<unsigned char> bytes) {
+QByteArray shiftJis(std::initializer_list<unsigned char> bytes)
+{
     QByteArray data;
     for (unsigned char byte : bytes) {
         data.append(char(byte));
@@ -26,7 +27,8 @@ private Q_SLOTS:
     void readTipLines();
 };
 
-void TestTipLines::readTipLines_data() {
+void TestTipLines::readTipLines_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("tips");
 
@@ -64,7 +66,8 @@ void TestTipLines::readTipLines_data() {
         << "ok\r\n\xE3\x81"_ba << QStringList{u"ok"_s, u"縺"_s};
 }
 
-void TestTipLines::readTipLines() {
+void TestTipLines::readTipLines()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, tips);
     QCOMPARE(Extras::readTipLines(bytes), tips);

@@ -17,11 +17,13 @@ using namespace Velmora;
 
 namespace {
 
-QString storedShowTips() {
+QString storedShowTips()
+{
     return Settings::readSetting(Settings::OptionsSection, Settings::ShowTipsKey, u"(none)"_s);
 }
 
-void storeShowTips(const QString &text) {
+void storeShowTips(const QString &text)
+{
     QVERIFY(Settings::writeSetting(Settings::OptionsSection, Settings::ShowTipsKey, text));
 }
 
@@ -42,7 +44,8 @@ private:
     QWidget m_main;
 };
 
-void TestTipsMenu::initTestCase() {
+void TestTipsMenu::initTestCase()
+{
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_folder.isValid());
     Engine::setProgramFolderOverride(m_folder.path());
@@ -50,12 +53,14 @@ void TestTipsMenu::initTestCase() {
     m_main.show();
 }
 
-void TestTipsMenu::init() {
+void TestTipsMenu::init()
+{
     storeShowTips(u"1"_s);
     Settings::programState().showTips = 1;
 }
 
-void TestTipsMenu::tipsNowWithThePreferenceOff() {
+void TestTipsMenu::tipsNowWithThePreferenceOff()
+{
     storeShowTips(u"0"_s);
     Settings::programState().showTips = 0;
     QAction startupItem(u"起動時にワンポイントを表示する"_s);
@@ -78,7 +83,8 @@ void TestTipsMenu::tipsNowWithThePreferenceOff() {
     QVERIFY(!startupItem.isChecked());
 }
 
-void TestTipsMenu::startupItemTwiceFromChecked() {
+void TestTipsMenu::startupItemTwiceFromChecked()
+{
     QAction startupItem(u"起動時にワンポイントを表示する"_s);
     startupItem.setCheckable(true);
     startupItem.setChecked(true);
@@ -95,7 +101,8 @@ void TestTipsMenu::startupItemTwiceFromChecked() {
     QCOMPARE(Settings::programState().showTips, 1);
 }
 
-void TestTipsMenu::clearedBoxIsTickedAgainAtTheNextOpening() {
+void TestTipsMenu::clearedBoxIsTickedAgainAtTheNextOpening()
+{
     QString storedAfterClearing;
     TestSupport::whenModalOpens(u"frmTip"_s, [&](QWidget *tips) {
         tips->findChild<QCheckBox *>(u"chkLoadTipsAtStartup"_s)->click();

@@ -31,7 +31,8 @@ const QString MissingFileText =
     u"TIPOFDAY.TXT という名前で保存してください。 "
     u"その後、そのﾌｧｲﾙをｱﾌﾟﾘｹｰｼｮﾝと同じﾌｫﾙﾀﾞに保存してください。"_s;
 
-QString storedShowTips() {
+QString storedShowTips()
+{
     return Settings::readSetting(Settings::OptionsSection, Settings::ShowTipsKey, u"(none)"_s);
 }
 
@@ -69,11 +70,13 @@ private:
     std::unique_ptr<QWidget> m_main;
 };
 
-void TestTipsWindow::initTestCase() {
+void TestTipsWindow::initTestCase()
+{
     QStandardPaths::setTestModeEnabled(true);
 }
 
-void TestTipsWindow::init() {
+void TestTipsWindow::init()
+{
     m_folder.emplace();
     QVERIFY(m_folder->isValid());
     Engine::setProgramFolderOverride(m_folder->path());
@@ -83,23 +86,27 @@ void TestTipsWindow::init() {
     Settings::programState().showTips = 1;
 }
 
-void TestTipsWindow::cleanup() {
+void TestTipsWindow::cleanup()
+{
     m_main.reset();
     Engine::setProgramFolderOverride(QString());
     m_folder.reset();
 }
 
-void TestTipsWindow::writeTipsFile(const QByteArray &bytes) {
+void TestTipsWindow::writeTipsFile(const QByteArray &bytes)
+{
     QFile file(m_folder->filePath(u"TIPOFDAY.TXT"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QLabel *TestTipsWindow::tipText(Extras::TipsWindow &window) {
+QLabel *TestTipsWindow::tipText(Extras::TipsWindow &window)
+{
     return window.findChild<QLabel *>(u"lblTipText"_s);
 }
 
-void TestTipsWindow::readsTheTipsFile_data() {
+void TestTipsWindow::readsTheTipsFile_data()
+{
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("tips");
@@ -116,7 +123,8 @@ void TestTipsWindow::readsTheTipsFile_data() {
     QTest::newRow("no tips file") << false << QByteArray() << QStringList();
 }
 
-void TestTipsWindow::readsTheTipsFile() {
+void TestTipsWindow::readsTheTipsFile()
+{
     QFETCH(bool, exists);
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, tips);
@@ -137,7 +145,8 @@ void TestTipsWindow::readsTheTipsFile() {
     }
 }
 
-void TestTipsWindow::missingFileTextStaysOnNextTip() {
+void TestTipsWindow::missingFileTextStaysOnNextTip()
+{
     QVERIFY(QDir(m_folder->path()).mkdir(u"TIPOFDAY.TXT"_s));
     Extras::TipsWindow window(m_main.get());
     QCOMPARE(tipText(window)->text(), MissingFileText);
@@ -148,7 +157,8 @@ void TestTipsWindow::missingFileTextStaysOnNextTip() {
     QVERIFY(window.TipLines().isEmpty());
 }
 
-void TestTipsWindow::loadTipsReadsNothingForNoOrdinaryFile_data() {
+void TestTipsWindow::loadTipsReadsNothingForNoOrdinaryFile_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("found");
     QTest::newRow("empty path") << QString() << false;
@@ -158,7 +168,8 @@ void TestTipsWindow::loadTipsReadsNothingForNoOrdinaryFile_data() {
     QTest::newRow("ordinary file") << u"tips.txt"_s << true;
 }
 
-void TestTipsWindow::loadTipsReadsNothingForNoOrdinaryFile() {
+void TestTipsWindow::loadTipsReadsNothingForNoOrdinaryFile()
+{
     QFETCH(QString, name);
     QFETCH(bool, found);
     QVERIFY(QDir(m_folder->path()).mkdir(u"folder"_s));
@@ -178,7 +189,8 @@ void TestTipsWindow::loadTipsReadsNothingForNoOrdinaryFile() {
     QCOMPARE(window.TipLines(), expected);
 }
 
-void TestTipsWindow::drawsEveryTipAndNoOther() {
+void TestTipsWindow::drawsEveryTipAndNoOther()
+{
     writeTipsFile("one\r\ntwo\r\nthree\r\n");
     Extras::TipsWindow window(m_main.get());
     auto *next = window.findChild<QPushButton *>(u"cmdNextTip"_s);
@@ -193,7 +205,8 @@ void TestTipsWindow::drawsEveryTipAndNoOther() {
     QCOMPARE(drawn, (QSet<qint32>{1, 2, 3}));
 }
 
-void TestTipsWindow::drawingTheEmptyTipBlanksTheTipArea() {
+void TestTipsWindow::drawingTheEmptyTipBlanksTheTipArea()
+{
     writeTipsFile("first\r\n\r\nthird");
     Extras::TipsWindow window(m_main.get());
     auto *next = window.findChild<QPushButton *>(u"cmdNextTip"_s);
@@ -209,7 +222,8 @@ void TestTipsWindow::drawingTheEmptyTipBlanksTheTipArea() {
     QCOMPARE(tipText(window)->text(), QString());
 }
 
-void TestTipsWindow::oneTipIsAlwaysThatTip() {
+void TestTipsWindow::oneTipIsAlwaysThatTip()
+{
     writeTipsFile("the only tip\r\n");
     Extras::TipsWindow window(m_main.get());
     auto *next = window.findChild<QPushButton *>(u"cmdNextTip"_s);
@@ -220,7 +234,8 @@ void TestTipsWindow::oneTipIsAlwaysThatTip() {
     }
 }
 
-void TestTipsWindow::tipsAreShownAsPlainText() {
+void TestTipsWindow::tipsAreShownAsPlainText()
+{
     writeTipsFile("<b>x</b>");
     Extras::TipsWindow window(m_main.get());
     QCOMPARE(tipText(window)->textFormat(), Qt::PlainText);
@@ -228,7 +243,8 @@ void TestTipsWindow::tipsAreShownAsPlainText() {
     QVERIFY(tipText(window)->wordWrap());
 }
 
-void TestTipsWindow::tipsAreReadAtEveryOpening() {
+void TestTipsWindow::tipsAreReadAtEveryOpening()
+{
     writeTipsFile("old tip");
     {
         Extras::TipsWindow first(m_main.get());
@@ -239,7 +255,8 @@ void TestTipsWindow::tipsAreReadAtEveryOpening() {
     QCOMPARE(second.TipLines(), QStringList{u"new tip"_s});
 }
 
-void TestTipsWindow::showsTheDesignedTexts() {
+void TestTipsWindow::showsTheDesignedTexts()
+{
     Extras::TipsWindow window(m_main.get());
     QCOMPARE(window.objectName(), u"frmTip"_s);
     QCOMPARE(window.windowTitle(), u"ワンポイント"_s);
@@ -267,14 +284,16 @@ void TestTipsWindow::showsTheDesignedTexts() {
     }
 }
 
-void TestTipsWindow::loadTicksTheBoxAndStoresOne() {
+void TestTipsWindow::loadTicksTheBoxAndStoresOne()
+{
     QVERIFY(Settings::writeSetting(Settings::OptionsSection, Settings::ShowTipsKey, u"0"_s));
     Extras::TipsWindow window(m_main.get());
     QVERIFY(window.findChild<QCheckBox *>(u"chkLoadTipsAtStartup"_s)->isChecked());
     QCOMPARE(storedShowTips(), u"1"_s);
 }
 
-void TestTipsWindow::theBoxStoresOnlyTheSetting() {
+void TestTipsWindow::theBoxStoresOnlyTheSetting()
+{
     for (qint32 before : {0, 1, 7}) {
         Settings::programState().showTips = before;
         Extras::TipsWindow window(m_main.get());
@@ -292,13 +311,15 @@ void TestTipsWindow::theBoxStoresOnlyTheSetting() {
     }
 }
 
-void TestTipsWindow::closesWith_data() {
+void TestTipsWindow::closesWith_data()
+{
     QTest::addColumn<int>("key");
     QTest::newRow("Enter") << int(Qt::Key_Return);
     QTest::newRow("Esc") << int(Qt::Key_Escape);
 }
 
-void TestTipsWindow::closesWith() {
+void TestTipsWindow::closesWith()
+{
     QFETCH(int, key);
     bool driven = false;
     TestSupport::whenModalOpens(u"frmTip"_s, [&](QWidget *tips) {
@@ -312,7 +333,8 @@ void TestTipsWindow::closesWith() {
     QVERIFY(m_main->findChildren<Extras::TipsWindow *>().isEmpty());
 }
 
-void TestTipsWindow::versionButtonClosesTipsForGood() {
+void TestTipsWindow::versionButtonClosesTipsForGood()
+{
     QWidget *aboutParent = nullptr;
     bool tipsHiddenMeanwhile = false;
     bool aboutSeen = false;

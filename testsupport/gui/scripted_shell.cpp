@@ -2,15 +2,18 @@
 
 namespace Velmora::TestSupport {
 
-ScriptedShell::ScriptedShell() {
+ScriptedShell::ScriptedShell()
+{
     Extras::setShell(this);
 }
 
-ScriptedShell::~ScriptedShell() {
+ScriptedShell::~ScriptedShell()
+{
     Extras::setShell(nullptr);
 }
 
-bool ScriptedShell::open(const QString &target, QWidget *owner) {
+bool ScriptedShell::open(const QString &target, QWidget *owner)
+{
     requests.append({target, owner});
     return reachable;
 }
