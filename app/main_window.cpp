@@ -9,6 +9,7 @@
 #include "extras/links.h"
 #include "extras/tips_menu.h"
 #include "report/broken_link_list.h"
+#include "resources/pictures.h"
 #include "report/broken_link_window.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
@@ -54,11 +55,13 @@ Settings::Cue settingsCue(Engine::RunCue cue)
     return Settings::Cue::LinkFinish;
 }
 
+// Every control carries its designed name as object name, and what it is for as the name a
+// screen reader announces.
 template<typename Widget>
-Widget *named(Widget *widget, const QString &name)
+Widget *named(Widget *widget, const QString &name, const QString &accessibleName)
 {
     widget->setObjectName(name);
-    widget->setAccessibleName(name);
+    widget->setAccessibleName(accessibleName);
     return widget;
 }
 
@@ -71,7 +74,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Velmora"_s);
-    setWindowIcon(QIcon(u":/velmora/icon.svg"_s));
+    setWindowIcon(Resources::programIcon());
     m_inet->setObjectName(u"Inet"_s);
     createControls();
     createMenus();
@@ -96,17 +99,16 @@ void MainWindow::createControls()
     setCentralWidget(client);
     const QFont boxFont = Dialogs::gothicFont(11.25);
 
-    m_file = named(new QLineEdit(client), u"file"_s);
+    m_file = named(new QLineEdit(client), u"file"_s, u"HTMLファイルのパス"_s);
     m_file->setFont(boxFont);
-    m_command1 = named(new QPushButton(u"..."_s, client), u"Command1"_s);
-    m_command1->setAccessibleName(u"HTMLファイルを開く"_s);
-    m_command6 = named(new QPushButton(u"リンクチェック開始"_s, client), u"Command6"_s);
-    m_command6->setAccessibleName(m_command6->text());
+    m_command1 = named(new QPushButton(u"..."_s, client), u"Command1"_s, u"HTMLファイルを開く"_s);
+    m_command6 = named(new QPushButton(u"リンクチェック開始"_s, client), u"Command6"_s,
+                       u"リンクチェック開始"_s);
 
-    m_html = named(new TextView(client), u"html"_s);
+    m_html = named(new TextView(client), u"html"_s, u"HTMLファイルの内容"_s);
     m_html->setFont(Dialogs::gothicFont(10.5));
 
-    m_label1 = named(new QLabel(u"調査中"_s, client), u"Label1"_s);
+    m_label1 = named(new QLabel(u"調査中"_s, client), u"Label1"_s, u"調査中"_s);
     m_label1->setFont(Dialogs::minchoFont(72));
     QPalette red = m_label1->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
@@ -117,22 +119,22 @@ void MainWindow::createControls()
     m_label2 = named(new QLabel(u"なるべくブラウザなど他のインターネットアプリケーションは使わないようにして"
                                 u"ください。Velmoraの接続速度が遅くなりリンクチェックが失敗する場合があります。"_s,
                                 client),
-                     u"Label2"_s);
+                     u"Label2"_s, u"注意"_s);
     m_label2->setWordWrap(true);
     m_label2->setTextFormat(Qt::PlainText);
     m_label2->hide();
 
     m_textlink = named(new QLineEdit(u"ファイルを開き、リンクチェックをしましょう。"_s, client),
-                       u"textlink"_s);
+                       u"textlink"_s, u"調査中のリンク"_s);
     m_textlink->setFont(boxFont);
     m_textlink->setReadOnly(true);
     m_textlink->setEnabled(false);
 
-    m_progress = named(new QProgressBar(client), u"Progress"_s);
+    m_progress = named(new QProgressBar(client), u"Progress"_s, u"進み具合"_s);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_command4 = named(new QPushButton(u"中止"_s, client), u"Command4"_s);
+    m_command4 = named(new QPushButton(u"中止"_s, client), u"Command4"_s, u"中止"_s);
     m_command4->setEnabled(false);
 
     const QRect label1 = Dialogs::twipRect(1320, 720, 4320, 1455, this);
@@ -219,9 +221,9 @@ void MainWindow::createStatusBar()
     bar->setObjectName(u"StatusBar1"_s);
     bar->setSizeGripEnabled(true);
     bar->setFixedHeight(Dialogs::twipsToPixels(StatusBarHeight, this));
-    m_panel1 = named(new QLabel(bar), u"Panel1"_s);
-    m_panel2 = named(new QLabel(bar), u"Panel2"_s);
-    m_panel3 = named(new QLabel(bar), u"Panel3"_s);
+    m_panel1 = named(new QLabel(bar), u"Panel1"_s, u"メッセージ"_s);
+    m_panel2 = named(new QLabel(bar), u"Panel2"_s, u"日付"_s);
+    m_panel3 = named(new QLabel(bar), u"Panel3"_s, u"時刻"_s);
     for (QLabel *panel : {m_panel1, m_panel2, m_panel3}) {
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
