@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+namespace Velmora::Engine {
+class HtmlDocument;
+}
+
+namespace Velmora::Report {
+
+class BrokenLinkWindow;
+
+// The life of the broken-link list window: absent until first used and again after its close
+// box, hidden after the main window's load step and after every answer, shown at the finish of
+// a check run. The list lives exactly as long as its window.
+class BrokenLinkList final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BrokenLinkList)
+
+public:
+    // `mainWindow` owns this object and is the parent the list window stays above; the window
+    // is still a top-level window of its own.
+    BrokenLinkList(Engine::HtmlDocument &document, QWidget *mainWindow);
+    ~BrokenLinkList() override;
+
+    // The main window's load step: creates the window by showing it and hides it at once.
+    void prepare();
+    // One dead anchor's tag as a new last row; creates the window hidden when it is absent.
+    void append(const QString &tag);
+    // The finish of a run: creates the window when absent, shows it and gives it the focus.
+    void show();
+    // Discards the window with its list and prepares a fresh, hidden one with the header alone.
+    void reset();
+
+    // The window, or nullptr while it is absent.
+    BrokenLinkWindow *window() const { return m_window; }
+
+private:
+    BrokenLinkWindow *ensureWindow();
+    void discard();
+    void save();
+
+    Engine::HtmlDocument &m_document;
+    QPointer<QWidget> m_mainWindow;
+    QPointer<BrokenLinkWindow> m_window;
+};
+
+} // namespace Velmora::Report

@@ -1,0 +1,192 @@
+#include "report/broken_link_window.h"
+
+#include "app/dialogs/fonts.h"
+#include "app/dialogs/twips.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Velmora::Report {
+namespace {
+
+const QString HeaderText = u"リンク切れアドレス"_s;
+constexpr int ColumnWidthTwips = 10000;
+
+QTableWidgetItem *makeCell(const QString &text)
+{
+    // Selectable so the user can make a row current, never editable: the Delete key is the
+    // only change the user can make.
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+} // namespace
+
+BrokenLinkWindow::BrokenLinkWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(u"Form8"_s);
+    setWindowTitle(HeaderText);
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    loadStep();
+}
+
+void BrokenLinkWindow::buildControls()
+{
+    // The design's window size is used for the client area: with the frame taken off it, the
+    // buttons at the bottom would be cut.
+    setFixedSize(Dialogs::twipsToPixels(6765, this), Dialogs::twipsToPixels(4680, this));
+
+    const auto addLabel = [this](const QString &name, const QString &text, QRect geometry) {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(geometry.height() > Dialogs::twipsToPixels(255, this));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setFont(Dialogs::gothicFont(11.25));
+        label->setGeometry(geometry);
+    };
+    addLabel(u"Label1"_s, u"次のタグのリンク切れが見つかりました。"_s,
+             Dialogs::twipRect(240, 120, 4215, 255, this));
+
+    m_grid = new QTableWidget(this);
+    m_grid->setObjectName(u"linkgire"_s);
+    m_grid->setGeometry(Dialogs::twipRect(240, 480, 6255, 2295, this));
+    m_grid->setFont(Dialogs::gothicFont(9));
+    m_grid->setColumnCount(1);
+    m_grid->horizontalHeader()->hide();
+    m_grid->verticalHeader()->hide();
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_grid->setWordWrap(false);
+    m_grid->setTextElideMode(Qt::ElideNone);
+    m_grid->installEventFilter(this);
+
+    addLabel(u"Label2"_s, u"リンク切れを削除したファイルを保存しますか？"_s,
+             Dialogs::twipRect(240, 3000, 4575, 255, this));
+    addLabel(u"Label3"_s,
+             u"まだ性能は良くないので、元のファイルに上書きすることはあまりお勧めできません。"_s,
+             Dialogs::twipRect(480, 3360, 5535, 615, this));
+
+    m_save = new QPushButton(u"保存する"_s, this);
+    m_save->setObjectName(u"Command1"_s);
+    m_save->setGeometry(Dialogs::twipRect(1695, 4080, 1335, 375, this));
+    m_save->setAutoDefault(true);
+    m_save->setDefault(true);
+    connect(m_save, &QPushButton::clicked, this, &BrokenLinkWindow::saveRequested);
+
+    m_dontSave = new QPushButton(u"保存しない"_s, this);
+    m_dontSave->setObjectName(u"Command2"_s);
+    m_dontSave->setGeometry(Dialogs::twipRect(3735, 4080, 1335, 375, this));
+    m_dontSave->setAutoDefault(true);
+    connect(m_dontSave, &QPushButton::clicked, this, &BrokenLinkWindow::declineRequested);
+
+    setTabOrder(m_save, m_dontSave);
+    setTabOrder(m_dontSave, m_grid);
+}
+
+void BrokenLinkWindow::loadStep()
+{
+    m_grid->setColumnWidth(0, Dialogs::twipsToPixels(ColumnWidthTwips, this));
+    m_grid->setRowCount(1);
+    QTableWidgetItem *header = makeCell(QString());
+    QFont bold = m_grid->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    header->setBackground(palette().button());
+    header->setForeground(palette().buttonText());
+    m_grid->setItem(0, 0, header);
+    setRow(0);
+    setText(HeaderText);
+}
+
+int BrokenLinkWindow::Rows() const
+{
+    return m_grid->rowCount();
+}
+
+int BrokenLinkWindow::Row() const
+{
+    return m_grid->currentRow();
+}
+
+void BrokenLinkWindow::setRow(int row)
+{
+    m_grid->setCurrentCell(row, 0);
+}
+
+QString BrokenLinkWindow::Text() const
+{
+    const QTableWidgetItem *item = m_grid->item(Row(), 0);
+    return item ? item->text() : QString();
+}
+
+void BrokenLinkWindow::setText(const QString &text)
+{
+    if (QTableWidgetItem *item = m_grid->item(Row(), 0)) {
+        item->setText(text);
+    }
+}
+
+void BrokenLinkWindow::AddItem(const QString &tag)
+{
+    const int row = m_grid->rowCount();
+    m_grid->insertRow(row);
+    m_grid->setItem(row, 0, makeCell(tag));
+}
+
+QStringList BrokenLinkWindow::entries() const
+{
+    QStringList rows;
+    rows.reserve(Rows() - 1);
+    for (int row = 1; row < Rows(); ++row) {
+        rows.append(m_grid->item(row, 0)->text());
+    }
+    return rows;
+}
+
+bool BrokenLinkWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The Delete key blanks the current cell whatever modifiers are held; the row stays.
+    if (watched == m_grid &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        if (event->type() == QEvent::KeyPress) {
+            setText(QString());
+        }
+        // Accepting the shortcut override keeps a shortcut on Delete elsewhere from taking it.
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrokenLinkWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Enter anywhere but on a button works the default button, as in a dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_save->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BrokenLinkWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) {
+        Q_EMIT closed();
+    }
+}
+
+} // namespace Velmora::Report

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QPushButton;
+class QTableWidget;
+
+namespace Velmora::Report {
+
+// `Form8`: the list of the dead anchors' tags found by the link check runs, with the question
+// whether a copy of the file without them is to be saved.
+//
+// The grid `linkgire` holds the header "リンク切れアドレス" as its row 0 and one tag per further
+// row. The grid functions keep the grid control's names and count the header as a row, so
+// entries are rows 1 to Rows() - 1.
+class BrokenLinkWindow final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BrokenLinkWindow)
+
+public:
+    explicit BrokenLinkWindow(QWidget *parent = nullptr);
+
+    int Rows() const;
+    int Row() const;
+    void setRow(int row);
+    // The text of the current cell.
+    QString Text() const;
+    void setText(const QString &text);
+    // Appends one row at the end; the current cell does not move.
+    void AddItem(const QString &tag);
+
+    // Rows 1 to Rows() - 1, blank ones included.
+    QStringList entries() const;
+
+    // The save dialog's file name: empty in a fresh window, the last chosen target afterwards.
+    QString dialogFileName() const { return m_dialogFileName; }
+    void setDialogFileName(const QString &path) { m_dialogFileName = path; }
+
+Q_SIGNALS:
+    void saveRequested();    // "保存する"
+    void declineRequested(); // "保存しない"
+    void closed();           // the close box: the window is about to be discarded
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void loadStep();
+
+    QTableWidget *m_grid = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_dontSave = nullptr;
+    QString m_dialogFileName;
+};
+
+} // namespace Velmora::Report
