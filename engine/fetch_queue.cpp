@@ -12,12 +12,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace Velmora::Engine {
 namespace {
 
-QString hostKey(const QUrl &url) {
+QString hostKey(const QUrl &url)
+{
     const int port = url.port(url.scheme() == u"https"_s ? 443 : 80);
     return url.host(QUrl::FullyEncoded).toLower() + u':' + QString::number(port);
 }
 
-FetchResult endedWith(FetchResult::Outcome outcome, const QString &errorText) {
+FetchResult endedWith(FetchResult::Outcome outcome, const QString &errorText)
+{
     FetchResult result;
     result.outcome = outcome;
     result.errorText = errorText;
@@ -28,23 +30,28 @@ FetchResult endedWith(FetchResult::Outcome outcome, const QString &errorText) {
 
 FetchQueue::FetchQueue(QNetworkAccessManager *manager, QObject *parent)
     : QObject(parent)
-    , m_manager(manager) {}
+    , m_manager(manager)
+{}
 
-FetchQueue::~FetchQueue() {
+FetchQueue::~FetchQueue()
+{
     for (const Running &running : std::as_const(m_running))
         delete running.request;
 }
 
-void FetchQueue::setMaxConcurrent(int n) {
+void FetchQueue::setMaxConcurrent(int n)
+{
     m_maxConcurrent = std::clamp(n, 1, MaxConcurrentLimit);
     startWaiting();
 }
 
-void FetchQueue::setRequestTimeout(qint32 seconds) {
+void FetchQueue::setRequestTimeout(qint32 seconds)
+{
     m_timeout = std::max<qint32>(seconds, 1);
 }
 
-quint64 FetchQueue::enqueue(const QString &url) {
+quint64 FetchQueue::enqueue(const QString &url)
+{
     const quint64 ticket = m_nextTicket++;
     const QUrl target = requestUrl(url);
     if (!target.isValid()) {
@@ -58,7 +65,8 @@ quint64 FetchQueue::enqueue(const QString &url) {
     return ticket;
 }
 
-void FetchQueue::cancel(quint64 ticket) {
+void FetchQueue::cancel(quint64 ticket)
+{
     if (const auto running = m_running.constFind(ticket); running != m_running.cend()) {
         running->request->cancel(); // reported through onRequestFinished()
         return;
@@ -74,7 +82,8 @@ void FetchQueue::cancel(quint64 ticket) {
         Q_EMIT finished(ticket, endedWith(FetchResult::Outcome::Cancelled, u"Cancelled"_s));
 }
 
-void FetchQueue::cancelAll() {
+void FetchQueue::cancelAll()
+{
     // Taken out first, so that no waiting request starts in the place of a cancelled one.
     const QList<Waiting> waiting = std::exchange(m_waiting, {});
     QList<quint64> others = std::exchange(m_refused, {}).values();
@@ -97,7 +106,8 @@ void FetchQueue::cancelAll() {
     }
 }
 
-void FetchQueue::startWaiting() {
+void FetchQueue::startWaiting()
+{
     qsizetype i = 0;
     while (i < m_waiting.size() && m_running.size() < m_maxConcurrent) {
         if (m_runningPerHost.value(m_waiting.at(i).hostKey) >= PerHostLimit) {
@@ -108,7 +118,8 @@ void FetchQueue::startWaiting() {
     }
 }
 
-void FetchQueue::start(const Waiting &entry) {
+void FetchQueue::start(const Waiting &entry)
+{
     auto *request = new PageRequest(entry.url, m_timeout, m_manager, this);
     m_running.insert(entry.ticket, {request, entry.hostKey});
     ++m_runningPerHost[entry.hostKey];
@@ -118,7 +129,8 @@ void FetchQueue::start(const Waiting &entry) {
     request->start(); // never reports from inside start()
 }
 
-void FetchQueue::onRequestFinished(quint64 ticket, const FetchResult &result) {
+void FetchQueue::onRequestFinished(quint64 ticket, const FetchResult &result)
+{
     const auto running = m_running.find(ticket);
     if (running == m_running.end())
         return;
@@ -131,7 +143,8 @@ void FetchQueue::onRequestFinished(quint64 ticket, const FetchResult &result) {
     Q_EMIT finished(ticket, result); // the receiver may delete the queue: nothing may follow
 }
 
-void FetchQueue::reportRefused(quint64 ticket) {
+void FetchQueue::reportRefused(quint64 ticket)
+{
     if (m_refused.remove(ticket))
         Q_EMIT finished(ticket, endedWith(FetchResult::Outcome::Failed,
                                           u"Not an http or https URL that can be requested"_s));

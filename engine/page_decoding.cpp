@@ -13,7 +13,8 @@ namespace {
 // How far into the page a <meta> charset declaration is looked for.
 constexpr qsizetype MetaScanLength = 8 * 1024;
 
-QByteArray charsetParameter(const QByteArray &contentType) {
+QByteArray charsetParameter(const QByteArray &contentType)
+{
     const QByteArray lower = contentType.toLower();
     qsizetype at = 0;
     while ((at = lower.indexOf("charset", at)) >= 0) {
@@ -36,7 +37,8 @@ QByteArray charsetParameter(const QByteArray &contentType) {
     return {};
 }
 
-QByteArray metaCharset(const QByteArray &body) {
+QByteArray metaCharset(const QByteArray &body)
+{
     static const QRegularExpression meta(
         u"<meta\\s[^>]*?charset\\s*=\\s*[\"']?\\s*([a-z0-9_.:+-]+)"_s,
         QRegularExpression::CaseInsensitiveOption);
@@ -47,7 +49,8 @@ QByteArray metaCharset(const QByteArray &body) {
 
 // Browsers read several labels as a wider relative: Latin-1 and ASCII pages as windows-1252, and a
 // <meta> that could be read as ASCII cannot really be UTF-16.
-QByteArray decoderName(const QByteArray &label, bool fromMeta) {
+QByteArray decoderName(const QByteArray &label, bool fromMeta)
+{
     const QByteArray name = label.trimmed().toLower();
     if (name == "iso-8859-1" || name == "latin1" || name == "l1" || name == "us-ascii" ||
         name == "ascii" || name == "iso_8859-1" || name == "cp1252")
@@ -57,7 +60,8 @@ QByteArray decoderName(const QByteArray &label, bool fromMeta) {
     return name;
 }
 
-std::optional<QString> decodeAs(const QByteArray &label, bool fromMeta, const QByteArray &body) {
+std::optional<QString> decodeAs(const QByteArray &label, bool fromMeta, const QByteArray &body)
+{
     if (label.isEmpty())
         return std::nullopt;
     const QByteArray name = decoderName(label, fromMeta);
@@ -76,7 +80,8 @@ struct Reading {
     qsizetype oddity = 0;
 };
 
-Reading readAs(const char *encoding, const QByteArray &body) {
+Reading readAs(const char *encoding, const QByteArray &body)
+{
     QStringDecoder decoder(encoding);
     Reading reading;
     reading.text = decoder.decode(body);
@@ -91,7 +96,8 @@ Reading readAs(const char *encoding, const QByteArray &body) {
     return reading;
 }
 
-QString decodeJapanese(const QByteArray &body) {
+QString decodeJapanese(const QByteArray &body)
+{
     Reading shiftJis = readAs("Shift_JIS", body);
     Reading eucJp = readAs("EUC-JP", body);
     if (shiftJis.clean != eucJp.clean)
@@ -101,7 +107,8 @@ QString decodeJapanese(const QByteArray &body) {
 
 } // namespace
 
-QString decodePageText(const QByteArray &body, const QByteArray &contentTypeHeader) {
+QString decodePageText(const QByteArray &body, const QByteArray &contentTypeHeader)
+{
     if (const std::optional<QStringConverter::Encoding> bom =
             QStringConverter::encodingForData(body))
         return QStringDecoder(*bom).decode(body);

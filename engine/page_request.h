@@ -47,7 +47,8 @@ Q_SIGNALS:
 private:
     void readBody();
     void onReplyFinished();
-    void onRedirected(const QUrl &target);
+    void send(const QUrl &url);
+    void follow(const QUrl &target);
     void onDeadline();
     void finishWith(FetchResult::Outcome outcome, const QString &errorText);
     void finish(const FetchResult &result);
@@ -55,6 +56,8 @@ private:
     void releaseReply();
 
     QUrl m_url;
+    QUrl m_currentUrl;
+    int m_redirects = 0;
     qint32 m_timeoutSeconds;
     QPointer<QNetworkAccessManager> m_manager;
     QPointer<QNetworkReply> m_reply;

@@ -16,7 +16,8 @@ namespace {
 // browsers do.
 class SystemProxyFactory final : public QNetworkProxyFactory {
 public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override {
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
         const QString host = query.peerHostName();
         if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 ||
             QHostAddress(host).isLoopback())
@@ -38,17 +39,20 @@ public:
 
 WebFetch::WebFetch(QObject *parent)
     : QObject(parent)
-    , d(new Private) {
+    , d(new Private)
+{
     d->manager = new QNetworkAccessManager(this);
     d->manager->setProxyFactory(new SystemProxyFactory); // the manager owns the factory
 }
 
-WebFetch::~WebFetch() {
+WebFetch::~WebFetch()
+{
     delete d->request; // ends a running request without a signal
     delete d;
 }
 
-bool WebFetch::setURL(const QString &url) {
+bool WebFetch::setURL(const QString &url)
+{
     const QUrl target = requestUrl(url);
     if (!target.isValid())
         return false;
@@ -57,11 +61,13 @@ bool WebFetch::setURL(const QString &url) {
     return true;
 }
 
-QString WebFetch::URL() const {
+QString WebFetch::URL() const
+{
     return d->urlText;
 }
 
-bool WebFetch::OpenURL() {
+bool WebFetch::OpenURL()
+{
     if (!d->url.isValid())
         return false;
     Cancel();
@@ -77,25 +83,30 @@ bool WebFetch::OpenURL() {
     return true;
 }
 
-void WebFetch::Cancel() {
+void WebFetch::Cancel()
+{
     if (d->request)
         d->request->cancel();
 }
 
-bool WebFetch::isBusy() const {
+bool WebFetch::isBusy() const
+{
     return !d->request.isNull();
 }
 
-qint32 WebFetch::RequestTimeout() const {
+qint32 WebFetch::RequestTimeout() const
+{
     return d->timeout;
 }
 
-void WebFetch::setRequestTimeout(qint32 seconds) {
+void WebFetch::setRequestTimeout(qint32 seconds)
+{
     // Kept as given for display; a request waits at least one second (see PageRequest).
     d->timeout = seconds;
 }
 
-QNetworkAccessManager *WebFetch::networkAccessManager() const {
+QNetworkAccessManager *WebFetch::networkAccessManager() const
+{
     return d->manager;
 }
 

@@ -21,7 +21,8 @@ constexpr qsizetype StreamBlock = 64 * 1024;
 constexpr qint64 StreamBacklog = 512 * 1024; // what may wait in the socket's write buffer
 constexpr int ResetAfterBodyMs = 100;
 
-QByteArray reasonPhrase(int status) {
+QByteArray reasonPhrase(int status)
+{
     switch (status) {
     case 200:
         return "OK";
@@ -54,7 +55,8 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
-quint32 crc32(const QByteArray &data) {
+quint32 crc32(const QByteArray &data)
+{
     quint32 crc = 0xFFFFFFFFu;
     for (const char byte : data) {
         crc ^= quint8(byte);
@@ -64,13 +66,15 @@ quint32 crc32(const QByteArray &data) {
     return ~crc;
 }
 
-void appendLittleEndian32(QByteArray &out, quint32 value) {
+void appendLittleEndian32(QByteArray &out, quint32 value)
+{
     for (int shift = 0; shift < 32; shift += 8)
         out.append(char((value >> shift) & 0xFF));
 }
 
 // A block of plain text lines that huge bodies are made of.
-const QByteArray &streamBlock() {
+const QByteArray &streamBlock()
+{
     static const QByteArray block = [] {
         QByteArray text;
         const QByteArray line = "<p>Velmora test body, streamed line after line.</p>\n";
@@ -82,7 +86,8 @@ const QByteArray &streamBlock() {
     return block;
 }
 
-QString addressText(const QHostAddress &address) {
+QString addressText(const QHostAddress &address)
+{
     return address.toString();
 }
 
@@ -96,7 +101,8 @@ public:
         : QObject(server)
         , m_server(server)
         , m_socket(socket)
-        , m_address(address) {
+        , m_address(address)
+    {
         socket->setParent(this);
         m_server->connectionOpened(m_address);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::readRequests);
@@ -108,7 +114,8 @@ public:
     }
 
 private:
-    void readRequests() {
+    void readRequests()
+    {
         if (m_closed)
             return;
         m_buffer += m_socket->readAll();
@@ -116,7 +123,8 @@ private:
             takeRequest();
     }
 
-    void takeRequest() {
+    void takeRequest()
+    {
         if (m_buffer.isEmpty())
             return;
         // A TLS hello or other binary data is no HTTP request: drop the connection at once, so
@@ -144,7 +152,8 @@ private:
         answer(request);
     }
 
-    static bool parseHead(const QByteArray &head, Request &request) {
+    static bool parseHead(const QByteArray &head, Request &request)
+    {
         const QList<QByteArray> lines = head.split('\n');
         const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
         if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/"))
@@ -164,7 +173,8 @@ private:
         return true;
     }
 
-    void answer(const Request &request) {
+    void answer(const Request &request)
+    {
         m_answering = true;
         m_request = request;
         m_requestOpen = true;
@@ -184,7 +194,8 @@ private:
             respond(response);
     }
 
-    void respond(const Response &response) {
+    void respond(const Response &response)
+    {
         if (m_closed)
             return;
         QByteArray body = response.gzip ? gzip(response.body) : response.body;
@@ -193,7 +204,7 @@ private:
         case Fault::None:
             m_socket->write(headFor(response, body.size()));
             if (!head)
-                m_socket->write(body);
+                writeBody(body);
             requestDone();
             return;
         case Fault::ResetBeforeHeaders:
@@ -201,7 +212,7 @@ private:
             return;
         case Fault::ResetMidBody:
             m_socket->write(headFor(response, body.size()));
-            m_socket->write(body.left(body.size() / 2));
+            writeBody(body.left(body.size() / 2));
             QTimer::singleShot(ResetAfterBodyMs, this, [this] { reset(); });
             return;
         case Fault::NeverAnswer:
@@ -218,8 +229,8 @@ private:
         case Fault::BrokenChunked: {
             m_socket->write(headFor(response, -1));
             const QByteArray first = body.left(std::max<qsizetype>(body.size() / 2, 1));
-            m_socket->write(QByteArray::number(first.size(), 16) + "\r\n" + first + "\r\n");
-            m_socket->write("400\r\n" + body.mid(first.size(), 16));
+            writeBody(QByteArray::number(first.size(), 16) + "\r\n" + first + "\r\n");
+            writeBody("400\r\n" + body.mid(first.size(), 16));
             m_socket->disconnectFromHost();
             return;
         }
@@ -233,7 +244,8 @@ private:
     }
 
     // The status line and headers; a negative length means a chunked body.
-    QByteArray headFor(const Response &response, qint64 contentLength) const {
+    QByteArray headFor(const Response &response, qint64 contentLength) const
+    {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                           reasonPhrase(response.status) + "\r\n";
         bool hasType = false;
@@ -253,12 +265,15 @@ private:
         return head + "\r\n";
     }
 
-    void trickleByte() {
+    void writeBody(const QByteArray &bytes) { m_server->m_bodyBytesSent += m_socket->write(bytes); }
+
+    void trickleByte()
+    {
         if (m_closed || m_pending.isEmpty()) {
             m_trickle.stop();
             return;
         }
-        m_socket->write(m_pending.left(1));
+        writeBody(m_pending.left(1));
         m_pending.remove(0, 1);
         if (m_pending.isEmpty()) {
             m_trickle.stop();
@@ -266,12 +281,13 @@ private:
         }
     }
 
-    void streamMore() {
+    void streamMore()
+    {
         if (!m_streaming || m_closed)
             return;
         while (m_streamLeft > 0 && m_socket->bytesToWrite() < StreamBacklog) {
             const qint64 size = std::min<qint64>(m_streamLeft, StreamBlock);
-            m_socket->write(streamBlock().constData(), size);
+            writeBody(streamBlock().left(size));
             m_streamLeft -= size;
         }
         if (m_streamLeft == 0) {
@@ -280,7 +296,8 @@ private:
         }
     }
 
-    void requestDone() {
+    void requestDone()
+    {
         if (m_requestOpen) {
             m_requestOpen = false;
             m_server->requestClosed(m_request);
@@ -294,7 +311,8 @@ private:
     }
 
     // Closes with a TCP reset rather than an orderly end.
-    void reset() {
+    void reset()
+    {
         if (m_closed)
             return;
 #ifdef Q_OS_UNIX
@@ -306,7 +324,8 @@ private:
         close();
     }
 
-    void close() {
+    void close()
+    {
         if (m_closed)
             return;
         m_closed = true;
@@ -336,23 +355,27 @@ private:
 };
 
 HttpServer::Response &HttpServer::Response::withHeader(const QByteArray &name,
-                                                       const QByteArray &value) {
+                                                       const QByteArray &value)
+{
     headers.append({name, value});
     return *this;
 }
 
-HttpServer::Response &HttpServer::Response::withDelay(int ms) {
+HttpServer::Response &HttpServer::Response::withDelay(int ms)
+{
     delayMs = ms;
     return *this;
 }
 
 HttpServer::Response HttpServer::Response::page(const QByteArray &body,
-                                                const QByteArray &contentType) {
+                                                const QByteArray &contentType)
+{
     return withStatus(200, body, contentType);
 }
 
 HttpServer::Response HttpServer::Response::withStatus(int status, const QByteArray &body,
-                                                      const QByteArray &contentType) {
+                                                      const QByteArray &contentType)
+{
     Response response;
     response.status = status;
     response.body = body;
@@ -360,19 +383,22 @@ HttpServer::Response HttpServer::Response::withStatus(int status, const QByteArr
     return response;
 }
 
-HttpServer::Response HttpServer::Response::redirect(const QByteArray &location, int status) {
+HttpServer::Response HttpServer::Response::redirect(const QByteArray &location, int status)
+{
     Response response = withStatus(status, "<html>Moved</html>");
     response.headers.append({"Location", location});
     return response;
 }
 
-HttpServer::Response HttpServer::Response::failing(Fault fault, const QByteArray &body) {
+HttpServer::Response HttpServer::Response::failing(Fault fault, const QByteArray &body)
+{
     Response response = page(body);
     response.fault = fault;
     return response;
 }
 
-HttpServer::Response HttpServer::Response::huge(qint64 size) {
+HttpServer::Response HttpServer::Response::huge(qint64 size)
+{
     Response response = page({});
     response.fault = Fault::Huge;
     response.hugeSize = size;
@@ -380,13 +406,15 @@ HttpServer::Response HttpServer::Response::huge(qint64 size) {
 }
 
 HttpServer::Response HttpServer::Response::gzipped(const QByteArray &body,
-                                                   const QByteArray &contentType) {
+                                                   const QByteArray &contentType)
+{
     Response response = page(body, contentType);
     response.gzip = true;
     return response;
 }
 
-QByteArray HttpServer::Request::header(const QByteArray &name) const {
+QByteArray HttpServer::Request::header(const QByteArray &name) const
+{
     for (const auto &[key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
@@ -395,11 +423,13 @@ QByteArray HttpServer::Request::header(const QByteArray &name) const {
 }
 
 HttpServer::HttpServer(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{}
 
 HttpServer::~HttpServer() = default;
 
-bool HttpServer::listen(const QHostAddress &address) {
+bool HttpServer::listen(const QHostAddress &address)
+{
     if (!address.isLoopback()) {
         qWarning("HttpServer listens on loopback addresses only, not on %s",
                  qPrintable(address.toString()));
@@ -421,56 +451,67 @@ bool HttpServer::listen(const QHostAddress &address) {
     return true;
 }
 
-void HttpServer::acceptConnections(QTcpServer *server, const QHostAddress &address) {
+void HttpServer::acceptConnections(QTcpServer *server, const QHostAddress &address)
+{
     while (QTcpSocket *socket = server->nextPendingConnection())
         new Connection(this, socket, address);
 }
 
-QList<QHostAddress> HttpServer::addresses() const {
+QList<QHostAddress> HttpServer::addresses() const
+{
     QList<QHostAddress> result;
     for (const Listener &listener : m_listeners)
         result.append(listener.address);
     return result;
 }
 
-quint16 HttpServer::port() const {
+quint16 HttpServer::port() const
+{
     return m_listeners.isEmpty() ? 0 : m_listeners.front().server->serverPort();
 }
 
-quint16 HttpServer::port(const QHostAddress &address) const {
+quint16 HttpServer::port(const QHostAddress &address) const
+{
     const Listener *listener = listenerFor(address);
     return listener ? listener->server->serverPort() : 0;
 }
 
-QString HttpServer::urlFor(const QString &path) const {
+QString HttpServer::urlFor(const QString &path) const
+{
     return m_listeners.isEmpty() ? QString() : urlFor(m_listeners.front().address, path);
 }
 
-QString HttpServer::urlFor(const QHostAddress &address, const QString &path) const {
+QString HttpServer::urlFor(const QHostAddress &address, const QString &path) const
+{
     const QString slash = path.startsWith(u'/') ? QString() : u"/"_s;
     return u"http://"_s + QString::fromLatin1(hostHeaderFor(address)) + slash + path;
 }
 
-QByteArray HttpServer::hostHeaderFor(const QHostAddress &address) const {
+QByteArray HttpServer::hostHeaderFor(const QHostAddress &address) const
+{
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? u'[' + address.toString() + u']'
                              : address.toString();
     return host.toLatin1() + ':' + QByteArray::number(port(address));
 }
 
-void HttpServer::setRoute(const QString &path, const Response &response) {
+void HttpServer::setRoute(const QString &path, const Response &response)
+{
     m_routes.insert(path.toUtf8(), response);
 }
 
-void HttpServer::removeRoute(const QString &path) {
+void HttpServer::removeRoute(const QString &path)
+{
     m_routes.remove(path.toUtf8());
 }
 
-void HttpServer::setResponseDelay(int ms) {
+void HttpServer::setResponseDelay(int ms)
+{
     m_defaultDelay = std::max(ms, 0);
 }
 
-QByteArray HttpServer::gzip(const QByteArray &data) {
+QByteArray HttpServer::gzip(const QByteArray &data)
+{
     // qCompress gives a 4-byte length, then a zlib stream: a 2-byte header, the raw deflate data
     // and a 4-byte Adler-32. gzip wants the same deflate data between its own header and trailer.
     QByteArray deflate("\x03\x00", 2); // an empty final block, for empty data
@@ -485,30 +526,37 @@ QByteArray HttpServer::gzip(const QByteArray &data) {
     return out;
 }
 
-int HttpServer::requestCount(const QString &path) const {
+int HttpServer::requestCount(const QString &path) const
+{
     return m_requestsPerPath.value(path.toUtf8());
 }
 
-HttpServer::Request HttpServer::lastRequest() const {
+HttpServer::Request HttpServer::lastRequest() const
+{
     return m_requests.isEmpty() ? Request() : m_requests.back();
 }
 
-int HttpServer::maxOpenRequestsForHost(const QByteArray &hostHeader) const {
+int HttpServer::maxOpenRequestsForHost(const QByteArray &hostHeader) const
+{
     return m_requestsPerHost.value(hostHeader.toLower()).max;
 }
 
-int HttpServer::maxOpenRequestsOn(const QHostAddress &address) const {
+int HttpServer::maxOpenRequestsOn(const QHostAddress &address) const
+{
     return m_requestsPerAddress.value(addressText(address)).max;
 }
 
-int HttpServer::maxOpenConnectionsOn(const QHostAddress &address) const {
+int HttpServer::maxOpenConnectionsOn(const QHostAddress &address) const
+{
     return m_connectionsPerAddress.value(addressText(address)).max;
 }
 
-void HttpServer::resetStatistics() {
+void HttpServer::resetStatistics()
+{
     m_requestCount = 0;
     m_requestsPerPath.clear();
     m_requests.clear();
+    m_bodyBytesSent = 0;
     m_maxOpenRequests = m_openRequests;
     for (Counter &counter : m_requestsPerHost)
         counter.max = counter.open;
@@ -518,7 +566,8 @@ void HttpServer::resetStatistics() {
         counter.max = counter.open;
 }
 
-HttpServer::Response HttpServer::responseFor(const Request &request) const {
+HttpServer::Response HttpServer::responseFor(const Request &request) const
+{
     if (const auto route = m_routes.constFind(request.target); route != m_routes.cend())
         return *route;
     if (const auto route = m_routes.constFind(request.path); route != m_routes.cend())
@@ -527,13 +576,15 @@ HttpServer::Response HttpServer::responseFor(const Request &request) const {
 }
 
 namespace {
-void countUp(auto &counter) {
+void countUp(auto &counter)
+{
     ++counter.open;
     counter.max = std::max(counter.max, counter.open);
 }
 } // namespace
 
-void HttpServer::requestOpened(const Request &request) {
+void HttpServer::requestOpened(const Request &request)
+{
     ++m_requestCount;
     ++m_requestsPerPath[request.path];
     m_requests.append(request);
@@ -543,23 +594,27 @@ void HttpServer::requestOpened(const Request &request) {
     countUp(m_requestsPerAddress[addressText(request.localAddress)]);
 }
 
-void HttpServer::requestClosed(const Request &request) {
+void HttpServer::requestClosed(const Request &request)
+{
     --m_openRequests;
     --m_requestsPerHost[request.header("host").toLower()].open;
     --m_requestsPerAddress[addressText(request.localAddress)].open;
 }
 
-void HttpServer::connectionOpened(const QHostAddress &address) {
+void HttpServer::connectionOpened(const QHostAddress &address)
+{
     ++m_openConnections;
     countUp(m_connectionsPerAddress[addressText(address)]);
 }
 
-void HttpServer::connectionClosed(const QHostAddress &address) {
+void HttpServer::connectionClosed(const QHostAddress &address)
+{
     --m_openConnections;
     --m_connectionsPerAddress[addressText(address)].open;
 }
 
-const HttpServer::Listener *HttpServer::listenerFor(const QHostAddress &address) const {
+const HttpServer::Listener *HttpServer::listenerFor(const QHostAddress &address) const
+{
     const auto found = std::find_if(m_listeners.cbegin(), m_listeners.cend(),
                                     [&](const Listener &l) { return l.address == address; });
     return found == m_listeners.cend() ? nullptr : &*found;

@@ -111,6 +111,8 @@ public:
     int maxOpenRequestsForHost(const QByteArray &hostHeader) const;
     int maxOpenRequestsOn(const QHostAddress &address) const;
     int openConnectionCount() const { return m_openConnections; }
+    // Body bytes handed to the sockets, as sent (compressed when gzip).
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }
     int maxOpenConnectionsOn(const QHostAddress &address) const;
     void resetStatistics();
 
@@ -150,6 +152,7 @@ private:
     QHash<QString, Counter> m_requestsPerAddress;
     int m_openConnections = 0;
     QHash<QString, Counter> m_connectionsPerAddress;
+    qint64 m_bodyBytesSent = 0;
 };
 
 } // namespace Velmora::TestSupport

@@ -10,12 +10,14 @@ namespace {
 
 const QString Japanese = u"リンクチェックのテストページです。日本語の文章、カタカナとひらがな。"_s;
 
-QByteArray encoded(const char *encoding, const QString &text) {
+QByteArray encoded(const char *encoding, const QString &text)
+{
     QStringEncoder encoder(encoding);
     return encoder.encode(text);
 }
 
-QString page(const QString &head) {
+QString page(const QString &head)
+{
     return u"<html><head>"_s + head + u"</head><body>"_s + Japanese + u"</body></html>"_s;
 }
 
@@ -29,7 +31,8 @@ private Q_SLOTS:
     void charsetSources();
 };
 
-void TestPageDecoding::charsetSources_data() {
+void TestPageDecoding::charsetSources_data()
+{
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QString>("expected");
@@ -88,7 +91,8 @@ void TestPageDecoding::charsetSources_data() {
     QTest::newRow("empty body") << QByteArray() << QByteArray("text/html") << QString();
 }
 
-void TestPageDecoding::charsetSources() {
+void TestPageDecoding::charsetSources()
+{
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, contentType);
     QFETCH(QString, expected);
