@@ -44,6 +44,7 @@ private Q_SLOTS:
     void menuItemOpensLikeTheButton();
     void cancellingTheDialogChangesNothing();
     void unreadableFileIsToldAndChangesNothing();
+    void answeringNoLeavesTheViewDisabled();
     void completedRunThroughTheWindow();
     void busyStateDisablesEverythingButAbort();
     void fileWithoutAnchorsPlaysOnlyTheFirstCue();
@@ -226,6 +227,23 @@ void MainWindowTest::unreadableFileIsToldAndChangesNothing()
     QVERIFY(m_prompter->messages.first().contains(missing));
     QCOMPARE(child<QLineEdit>(*window, u"file"_s)->text(), path);
     QCOMPARE(window->document().html.text(), u"<p>first</p>"_s);
+}
+
+void MainWindowTest::answeringNoLeavesTheViewDisabled()
+{
+    const QString path = writeFile("<a href=\"" + m_server->urlFor(u"/dead"_s).toUtf8() + "\">");
+    auto window = makeWindow();
+    QVERIFY(window->openFile(path));
+    m_prompter->answers.enqueue(Dialogs::Answer::No);
+    QTest::mouseClick(child<QPushButton>(*window, u"Command6"_s), Qt::LeftButton);
+    QCOMPARE(m_prompter->questions,
+             QStringList{u"調査にはインターネットに接続する必要があります\r\n続けますか？"_s});
+    QVERIFY(!window->checkRun().isRunning());
+    QCOMPARE(child<QProgressBar>(*window, u"Progress"_s)->value(), 0);
+    QVERIFY(!window->findChild<QWidget *>(u"html"_s)->isEnabled());
+    QVERIFY(child<QPushButton>(*window, u"Command6"_s)->isEnabled());
+    QVERIFY(TestSupport::playedSounds().isEmpty());
+    QCOMPARE(m_server->requestCount(), 0);
 }
 
 void MainWindowTest::completedRunThroughTheWindow()
