@@ -2,6 +2,8 @@
 
 #include "engine/japanese_codecs.h"
 
+#include <QStringDecoder>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Engine {
@@ -107,7 +109,10 @@ FileText FileText::decode(const QByteArray &bytes)
     if (QByteArrayView(bytes).isValidUtf8()) {
         file.encoding = TextEncoding::Utf8;
         file.bomLength = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        file.text = QString::fromUtf8(QByteArrayView(bytes).sliced(file.bomLength));
+        // Only the first byte order mark is set aside; a second one stays in the text as U+FEFF,
+        // so that every character keeps bytes of its own.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        file.text = utf8(QByteArrayView(bytes).sliced(file.bomLength));
         return file;
     }
     Decoded shiftJis = decodeWith(bytes, JapaneseCodecs::shiftJisStep);
