@@ -121,9 +121,9 @@ public:
         if (peers.isEmpty()) {
             printLine(u"no peer is installed (linkchecker, linkinator): nothing to compare"_s);
         }
-        printLine(u"fixture %1 (%2 links, no delay), median of %3 runs"_s.arg(overhead.name)
+        printLine(u"fixture %1 (%2 links, no delay), %3"_s.arg(overhead.name)
                       .arg(overhead.anchors)
-                      .arg(m_repeat));
+                      .arg(runsText(m_repeat)));
         reportRow(velmora, own, own, overhead);
         for (qsizetype i = 0; i < peers.size(); ++i) {
             reportRow(peers.at(i), peerOverhead.at(i), own, overhead);
@@ -234,9 +234,9 @@ private:
                         const QList<Measurement> &peerRuns, const Fixture &fixture)
     {
         printHeading(u"2. overhead-bound: %1 links, no delay, velmora-check --jobs %2, whole "
-                     "process (median of %3 runs)"_s.arg(fixture.anchors)
+                     "process, %3"_s.arg(fixture.anchors)
                          .arg(Concurrency)
-                         .arg(m_repeat));
+                         .arg(runsText(m_repeat)));
         const double rate = fixture.anchors / own.wall();
         std::optional<double> fastestPeer;
         QString fastestName;
@@ -266,6 +266,13 @@ private:
                         .arg(against),
                     pass);
         printLine(u"   runs: %1"_s.arg(wallsText(own)));
+        if (fastestPeer) {
+            printLine(
+                u"   for reference, against the %1 links/s noted for the fastest peer elsewhere: "
+                "3 x = %2 links/s, %3"_s.arg(fixed(NotedPeerLinksPerSecond, 0))
+                    .arg(fixed(3 * NotedPeerLinksPerSecond, 0))
+                    .arg(rate >= 3 * NotedPeerLinksPerSecond ? u"met"_s : u"not met"_s));
+        }
         printLine(u"   "_s + serverText(own));
         return pass;
     }
@@ -319,14 +326,28 @@ private:
         }
         printLine(text + u"   exit %1, peak %2 MB"_s.arg(last.exitCode)
                              .arg(fixed(double(last.maxRssKiB) / 1024.0, 0)));
-        printLine(u"      "_s + serverText(measured) +
-                  (checkedAll(measured, fixture) ? QString()
-                                                 : u"   WARNING: not every link was fetched"_s));
+        printLine(u"      "_s + serverText(measured));
+        if (!checkedAll(measured, fixture)) {
+            printLine(u"      WARNING: not every link was fetched"_s);
+        }
+        // With answers held back, the requests open at once show the concurrency really used.
+        const qint64 open = measured.stats.value(u"maxOpen"_s);
+        if (ideal > 0 && open > Concurrency) {
+            printLine(u"      NOTE: up to %1 requests were open at once: %2 did not hold to the "
+                      "concurrency %3 it was given"_s.arg(open)
+                          .arg(tool.name)
+                          .arg(Concurrency));
+        }
     }
 
     static bool checkedAll(const Measurement &measured, const Fixture &fixture)
     {
         return measured.last().started && measured.stats.value(u"distinct"_s) == fixture.anchors;
+    }
+
+    static QString runsText(int runs)
+    {
+        return runs == 1 ? u"one run"_s : u"median of %1 runs"_s.arg(runs);
     }
 
     static QString wallsText(const Measurement &measured)
