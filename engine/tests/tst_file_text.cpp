@@ -37,6 +37,8 @@ void FileTextTest::decodesAndCutsByteExactly_data()
                            << TextEncoding::Utf8 << u"あ "_s;
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf\xe3\x81\x82") << QByteArray("x")
                                     << TextEncoding::Utf8 << u"あ"_s;
+    QTest::newRow("UTF-8 with two BOMs") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf") << QByteArray("x")
+                                         << TextEncoding::Utf8 << u"\ufeff"_s;
     QTest::newRow("UTF-8 outside the BMP") << QByteArray("\xf0\x9f\x98\x80") << QByteArray("\xf0\x9f\x98\x81")
                                            << TextEncoding::Utf8 << u"😀"_s;
     QTest::newRow("Shift_JIS") << QByteArray("\x82\xa0\x82\xa2\x83\x65") << QByteArray("\x95\x5c")
