@@ -67,6 +67,7 @@ void AboutWindow::buildControls()
 
     auto *image = new QLabel(this);
     image->setObjectName(u"Image1"_s);
+    image->setAccessibleName(u"Velmoraのアイコン"_s);
     image->setGeometry(Dialogs::twipRect(120, 360, 1065, 915, this));
     image->setPixmap(
         Resources::renderPicture(Resources::ProgramIconPath, image->size(), devicePixelRatioF()));

@@ -125,6 +125,7 @@ void TipsWindow::buildPicture()
 
     auto *bulb = new QLabel(picture);
     bulb->setObjectName(u"bulb"_s);
+    bulb->setAccessibleName(u"電球"_s);
     const QSize bulbSize(Dialogs::twipsToPixels(480, this),
                          Dialogs::twipsToPixels(480, this)); // 32 x 32 at 96 dpi
     bulb->setGeometry(QRect(QPoint(0, 0), bulbSize));
@@ -160,8 +161,10 @@ void TipsWindow::buildControls()
     QPushButton *ok = addButton(u"cmdOK"_s, u"OK"_s, 120);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept); // Esc closes as well, by QDialog
-    connect(addButton(u"cmdNextTip"_s, u"次を表示(&N)"_s, 600), &QPushButton::clicked, this,
-            &TipsWindow::PickRandomTip);
+    // The access keys are announced on their own, so the spoken names leave out their marks.
+    QPushButton *next = addButton(u"cmdNextTip"_s, u"次を表示(&N)"_s, 600);
+    next->setAccessibleName(u"次を表示"_s);
+    connect(next, &QPushButton::clicked, this, &TipsWindow::PickRandomTip);
     connect(addButton(u"Command1"_s, u"ﾊﾞｰｼﾞｮﾝ情報"_s, 1200), &QPushButton::clicked, this,
             &TipsWindow::openAboutWindow);
 
@@ -173,6 +176,7 @@ void TipsWindow::buildControls()
 
     m_startupBox = new QCheckBox(u"起動時にﾜﾝﾎﾟｲﾝﾄを表示する(&S)"_s, this);
     m_startupBox->setObjectName(u"chkLoadTipsAtStartup"_s);
+    m_startupBox->setAccessibleName(u"起動時にﾜﾝﾎﾟｲﾝﾄを表示する"_s);
     m_startupBox->setGeometry(Dialogs::twipRect(120, 2640, 3255, 315, this));
     // Only the stored setting follows the box: the program-wide switch and the menu check mark
     // keep their values until the next start.

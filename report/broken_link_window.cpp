@@ -60,6 +60,7 @@ void BrokenLinkWindow::buildControls()
 
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(u"linkgire"_s);
+    m_grid->setAccessibleName(HeaderText);
     m_grid->setGeometry(Dialogs::twipRect(240, 480, 6255, 2295, this));
     m_grid->setFont(Dialogs::gothicFont(9));
     m_grid->setColumnCount(1);
@@ -70,6 +71,8 @@ void BrokenLinkWindow::buildControls()
     m_grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_grid->setWordWrap(false);
     m_grid->setTextElideMode(Qt::ElideNone);
+    // Tab leaves the grid instead of walking its rows, so the buttons stay one key away.
+    m_grid->setTabKeyNavigation(false);
     m_grid->installEventFilter(this);
 
     addLabel(u"Label2"_s, u"リンク切れを削除したファイルを保存しますか？"_s,

@@ -88,6 +88,7 @@ void SoundDialog::addRow(int row, Cue cue) {
 
     QPushButton *browse =
         addButton(frame, u"Command2"_s, u"..."_s, Dialogs::twipRect(5160, 360, 375, 375, this));
+    browse->setAccessibleName(u"サウンドファイルを選ぶ"_s);
     QPushButton *preview =
         addButton(frame, u"Command1"_s, u"再生"_s, Dialogs::twipRect(5640, 360, 615, 375, this));
     connect(browse, &QPushButton::clicked, this, [this, path] { this->browse(path); });
