@@ -247,6 +247,7 @@ void MainWindow::createStatusBar()
     m_timer2 = new QTimer(this);
     m_timer2->setObjectName(u"Timer2"_s);
     m_timer2->setInterval(1000);
+    m_timer2->setTimerType(Qt::PreciseTimer);
     connect(m_timer2, &QTimer::timeout, this, &MainWindow::showClock);
     m_timer2->start();
     showClock();

@@ -8,6 +8,19 @@ namespace {
 constexpr QStringView HttpPrefix = u"http://";
 constexpr QStringView GifSuffix = u".gif";
 
+// The first exact occurrence of `needle` at or after `from`, without the set-up of a general
+// search, which costs more than the search itself in a tag of a few dozen characters.
+qsizetype findExact(QStringView text, QStringView needle, qsizetype from = 0)
+{
+    const QChar first = needle.front();
+    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1)) {
+        if (text.sliced(at).startsWith(needle)) {
+            return at;
+        }
+    }
+    return -1;
+}
+
 bool endsUnquotedUrl(QChar c)
 {
     return c == u'\'' || c == u'>' || c.isSpace();
@@ -36,7 +49,7 @@ QString withoutAnchorStarts(QStringView text)
 TagAnalysis analyzeTag(QStringView tag)
 {
     TagAnalysis analysis;
-    const qsizetype http = tag.indexOf(HttpPrefix);
+    const qsizetype http = findExact(tag, HttpPrefix);
     if (http < 0) {
         analysis.outcome = TagAnalysis::Outcome::NoHttp;
         return analysis;

@@ -3,6 +3,7 @@
 #include "engine/page_request.h"
 
 #include <QNetworkAccessManager>
+#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -30,8 +31,14 @@ FetchResult endedWith(FetchResult::Outcome outcome, const QString &errorText)
 
 FetchQueue::FetchQueue(QNetworkAccessManager *manager, QObject *parent)
     : QObject(parent)
-    , m_manager(manager)
-{}
+{
+    // Qt reads the answers of one manager on one thread, which many small pages keep busy; a few
+    // managers share that work. Each host stays with one of them, so its connections are reused.
+    m_managers.append(manager);
+    const int poolSize = std::clamp(QThread::idealThreadCount(), 1, MaxManagers);
+    while (m_managers.size() < poolSize)
+        m_managers.append(createNetworkManager(this));
+}
 
 FetchQueue::~FetchQueue()
 {
@@ -118,9 +125,18 @@ void FetchQueue::startWaiting()
     }
 }
 
+QNetworkAccessManager *FetchQueue::managerFor(const QString &hostKey)
+{
+    const auto known = m_hostManagers.constFind(hostKey);
+    const int index = known != m_hostManagers.constEnd()
+                          ? *known
+                          : *m_hostManagers.insert(hostKey, int(m_hostManagers.size() % m_managers.size()));
+    return m_managers.at(index);
+}
+
 void FetchQueue::start(const Waiting &entry)
 {
-    auto *request = new PageRequest(entry.url, m_timeout, m_manager, this);
+    auto *request = new PageRequest(entry.url, m_timeout, managerFor(entry.hostKey), this);
     m_running.insert(entry.ticket, {request, entry.hostKey});
     ++m_runningPerHost[entry.hostKey];
     const quint64 ticket = entry.ticket;

@@ -72,7 +72,11 @@ private:
     void onRequestFinished(quint64 ticket, const FetchResult &result);
     void reportRefused(quint64 ticket);
 
-    QPointer<QNetworkAccessManager> m_manager;
+    QNetworkAccessManager *managerFor(const QString &hostKey);
+
+    static constexpr int MaxManagers = 4;
+    QList<QPointer<QNetworkAccessManager>> m_managers; // the first one is the caller's
+    QHash<QString, int> m_hostManagers;
     int m_maxConcurrent = DefaultMaxConcurrent;
     qint32 m_timeout = WebFetch::DefaultRequestTimeout;
     quint64 m_nextTicket = 1;

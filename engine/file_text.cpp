@@ -1,6 +1,7 @@
 #include "engine/file_text.h"
 
 #include "engine/japanese_codecs.h"
+#include "engine/large_buffers.h"
 
 #include <QStringDecoder>
 
@@ -87,6 +88,30 @@ Decoded decodeWith(QByteArrayView bytes, Step step)
     return result;
 }
 
+// Decodes the file as UTF-8 in one pass; false when the bytes are not valid UTF-8. Only the
+// first byte order mark is set aside; a second one stays in the text as U+FEFF, so that every
+// character keeps bytes of its own.
+bool decodeUtf8(FileText &file)
+{
+    const QByteArrayView bytes(file.bytes);
+    const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                    QStringConverter::Flag::Stateless);
+    QString text = uninitializedText(bytes.size() - bom);
+    const QChar *end = utf8.appendToBuffer(text.data(), bytes.sliced(bom));
+    if (utf8.hasError()) {
+        return false;
+    }
+    text.truncate(end - text.constData());
+    if (text.size() < text.capacity() / 4 * 3) {
+        text.squeeze();
+    }
+    file.encoding = TextEncoding::Utf8;
+    file.bomLength = bom;
+    file.text = std::move(text);
+    return true;
+}
+
 } // namespace
 
 QString encodingName(TextEncoding encoding)
@@ -106,13 +131,7 @@ FileText FileText::decode(const QByteArray &bytes)
 {
     FileText file;
     file.bytes = bytes;
-    if (QByteArrayView(bytes).isValidUtf8()) {
-        file.encoding = TextEncoding::Utf8;
-        file.bomLength = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        // Only the first byte order mark is set aside; a second one stays in the text as U+FEFF,
-        // so that every character keeps bytes of its own.
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        file.text = utf8(QByteArrayView(bytes).sliced(file.bomLength));
+    if (decodeUtf8(file)) {
         return file;
     }
     Decoded shiftJis = decodeWith(bytes, JapaneseCodecs::shiftJisStep);

@@ -1,5 +1,7 @@
 #include "engine/html_document.h"
 
+#include "engine/large_buffers.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -23,8 +25,18 @@ bool readWholeFile(const QString &path, QByteArray &contents, QString *errorText
         }
         return false;
     }
-    contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    const qint64 size = file.size();
+    qint64 read = 0;
+    if (size > 0) {
+        contents = uninitializedBytes(size);
+        read = file.read(contents.data(), size);
+        if (read >= 0 && read < size) {
+            contents.truncate(read); // the file shrank while it was read
+        }
+    } else {
+        contents = file.readAll(); // a device that tells no size
+    }
+    if (read < 0 || file.error() != QFileDevice::NoError) {
         if (errorText) {
             *errorText = file.errorString();
         }
@@ -45,7 +57,15 @@ bool HtmlDocument::load(const QString &path, QString *errorText)
     if (!readWholeFile(path, bytes, errorText)) {
         return false;
     }
-    m_file = FileText::decode(bytes);
+    // The finish of a check reads the same file again: unchanged bytes need no second decoding,
+    // and the old text goes before a new one is made, so the two never take memory together.
+    if (bytes != m_file.bytes) {
+        html.setText({});
+        hmirror.setText({});
+        hlinksu.setText({});
+        m_file = {};
+        m_file = FileText::decode(bytes);
+    }
     m_path = path;
     restoreBuffers();
     return true;

@@ -30,18 +30,23 @@ bool hasAsciiFastPath(QStringView needle)
     });
 }
 
+// A plain loop over the characters: for short needles that start with a character without case
+// this beats a general search, which would start anew at every candidate.
 qsizetype findAscii(QStringView haystack, QStringView needle, qsizetype from)
 {
-    const QChar first = needle.front();
-    const qsizetype last = haystack.size() - needle.size();
-    for (qsizetype at = haystack.indexOf(first, from); at != -1 && at <= last;
-         at = haystack.indexOf(first, at + 1)) {
+    const char16_t *text = haystack.utf16();
+    const char16_t first = needle.front().unicode();
+    const qsizetype length = needle.size();
+    const qsizetype last = haystack.size() - length;
+    for (qsizetype at = from; at <= last; ++at) {
+        if (text[at] != first) {
+            continue;
+        }
         qsizetype i = 1;
-        while (i < needle.size() &&
-               asciiLower(haystack[at + i].unicode()) == asciiLower(needle[i].unicode())) {
+        while (i < length && asciiLower(text[at + i]) == asciiLower(needle[i].unicode())) {
             ++i;
         }
-        if (i == needle.size()) {
+        if (i == length) {
             return at;
         }
     }

@@ -28,6 +28,13 @@ public:
 
 } // namespace
 
+QNetworkAccessManager *createNetworkManager(QObject *parent)
+{
+    auto *manager = new QNetworkAccessManager(parent);
+    manager->setProxyFactory(new SystemProxyFactory); // the manager owns the factory
+    return manager;
+}
+
 class WebFetch::Private {
 public:
     QNetworkAccessManager *manager = nullptr;
@@ -41,8 +48,7 @@ WebFetch::WebFetch(QObject *parent)
     : QObject(parent)
     , d(new Private)
 {
-    d->manager = new QNetworkAccessManager(this);
-    d->manager->setProxyFactory(new SystemProxyFactory); // the manager owns the factory
+    d->manager = createNetworkManager(this);
 }
 
 WebFetch::~WebFetch()

@@ -23,6 +23,10 @@ struct FetchResult {
     bool truncated = false; // the body was longer than the read cap and was cut there
 };
 
+// A network manager set up as every fetch of the program wants it: the system's proxy, except for
+// this machine itself.
+QNetworkAccessManager *createNetworkManager(QObject *parent);
+
 // The fetch component of the main window (`Inet`): one request at a time, asynchronous.
 // setURL() names the target, OpenURL() starts the request and finished() reports it once.
 class WebFetch final : public QObject {
