@@ -5,6 +5,11 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Engine {
@@ -88,24 +93,78 @@ Decoded decodeWith(QByteArrayView bytes, Step step)
     return result;
 }
 
-// Decodes the file as UTF-8 in one pass; false when the bytes are not valid UTF-8. Only the
-// first byte order mark is set aside; a second one stays in the text as U+FEFF, so that every
-// character keeps bytes of its own.
-bool decodeUtf8(FileText &file)
+// One piece of a UTF-8 file, decoded on a thread of its own into the place of the text that its
+// bytes would take at most (a byte never gives more than one UTF-16 unit).
+struct Utf8Piece {
+    qsizetype from = 0; // byte offset, also where its units are written first
+    qsizetype to = 0;
+    qsizetype units = 0;
+    bool valid = false;
+};
+
+void decodePiece(QByteArrayView bytes, QChar *text, Utf8Piece &piece)
 {
-    const QByteArrayView bytes(file.bytes);
-    const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
                                                     QStringConverter::Flag::Stateless);
-    QString text = uninitializedText(bytes.size() - bom);
-    const QChar *end = utf8.appendToBuffer(text.data(), bytes.sliced(bom));
-    if (utf8.hasError()) {
-        return false;
+    const QChar *end = utf8.appendToBuffer(text + piece.from, bytes.sliced(piece.from, piece.to - piece.from));
+    piece.units = end - (text + piece.from);
+    piece.valid = !utf8.hasError();
+}
+
+// Cuts the bytes into pieces that start at the first byte of a character.
+QList<Utf8Piece> utf8Pieces(QByteArrayView bytes)
+{
+    constexpr qsizetype MinimumPiece = 4 * 1024 * 1024;
+    const qsizetype wanted = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 4);
+    const qsizetype count = std::clamp<qsizetype>(bytes.size() / MinimumPiece, 1, wanted);
+    QList<Utf8Piece> pieces;
+    qsizetype from = 0;
+    for (qsizetype i = 1; i <= count; ++i) {
+        qsizetype to = i == count ? bytes.size() : bytes.size() / count * i;
+        while (to < bytes.size() && (static_cast<unsigned char>(bytes[to]) & 0xC0) == 0x80) {
+            ++to;
+        }
+        if (to > from) {
+            pieces.append({from, to});
+        }
+        from = to;
     }
-    text.truncate(end - text.constData());
-    if (text.size() < text.capacity() / 4 * 3) {
-        text.squeeze();
+    return pieces;
+}
+
+// Decodes the file as UTF-8; false when the bytes are not valid UTF-8. Only the first byte order
+// mark is set aside; a second one stays in the text as U+FEFF, so that every character keeps
+// bytes of its own. A large file is decoded in pieces on several threads.
+bool decodeUtf8(FileText &file)
+{
+    const qsizetype bom = file.bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArrayView bytes = QByteArrayView(file.bytes).sliced(bom);
+    QString text = uninitializedText(bytes.size());
+    QChar *out = text.data();
+    QList<Utf8Piece> pieces = utf8Pieces(bytes);
+    std::vector<std::thread> threads;
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        threads.emplace_back(decodePiece, bytes, out, std::ref(pieces[i]));
     }
+    if (!pieces.isEmpty()) {
+        decodePiece(bytes, out, pieces[0]);
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    qsizetype length = 0;
+    for (const Utf8Piece &piece : std::as_const(pieces)) {
+        if (!piece.valid) {
+            return false;
+        }
+        if (piece.from != length) {
+            std::memmove(out + length, out + piece.from, piece.units * sizeof(QChar));
+        }
+        length += piece.units;
+    }
+    // The spare capacity of a text with many multi-byte characters is kept: giving it back would
+    // copy the whole text once more.
+    text.truncate(length);
     file.encoding = TextEncoding::Utf8;
     file.bomLength = bom;
     file.text = std::move(text);

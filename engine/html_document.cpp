@@ -45,6 +45,15 @@ bool readWholeFile(const QString &path, QByteArray &contents, QString *errorText
     return true;
 }
 
+HtmlDocument::HtmlDocument()
+{
+    // Only the cleaned copy needs to know which characters went; the scanning passes delete
+    // hundreds of thousands of tags from the other buffers.
+    html.setTracksRemovals(false);
+    hlinksu.setTracksRemovals(false);
+    opurl.setTracksRemovals(false);
+}
+
 bool HtmlDocument::load(const QString &path, QString *errorText)
 {
     QByteArray bytes;

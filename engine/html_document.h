@@ -12,6 +12,8 @@ namespace Velmora::Engine {
 // the counting pass) and `opurl` (the page fetched for the link under test).
 class HtmlDocument {
 public:
+    HtmlDocument();
+
     TextBuffer html;
     TextBuffer hmirror;
     TextBuffer hlinksu;

@@ -117,7 +117,9 @@ void TextBuffer::remove(qsizetype position, qsizetype count)
     if (count <= 0) {
         return;
     }
-    m_removals.recordDeletion(position, count);
+    if (m_tracksRemovals) {
+        m_removals.recordDeletion(position, count);
+    }
     if (position == 0) {
         m_begin += count;
         return;

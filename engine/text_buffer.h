@@ -41,7 +41,9 @@ public:
     // `SelText` := empty text: deletes the selection; nothing is selected afterwards.
     void deleteSelection();
 
-    // Every deletion since the last setText(), as ranges of the text that setText() gave.
+    // Every deletion since the last setText(), as ranges of the text that setText() gave; kept
+    // only by a buffer told to, since only the source of the cleaned copy needs it.
+    void setTracksRemovals(bool tracks) { m_tracksRemovals = tracks; }
     const RemovalMap &removals() const { return m_removals; }
 
 private:
@@ -52,6 +54,7 @@ private:
     qsizetype m_selStart = 0;
     qsizetype m_selLength = 0;
     RemovalMap m_removals;
+    bool m_tracksRemovals = true;
 };
 
 // Case-insensitive search as the buffers do it, on any text.

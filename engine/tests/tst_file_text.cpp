@@ -22,6 +22,7 @@ private Q_SLOTS:
     void decodesAndCutsByteExactly_data();
     void decodesAndCutsByteExactly();
     void untouchedTextGivesTheSameBytes();
+    void largeFilesDecodeInPiecesLikeSmallOnes();
     void loadingAFileFillsThreeBuffers();
     void unreadableFileChangesNothing();
 };
@@ -79,6 +80,27 @@ void FileTextTest::untouchedTextGivesTheSameBytes()
     QCOMPARE(FileText::decode(bytes).bytesWithout({}), bytes);
     const QByteArray sjis("\x82\xa0\xff\r\n");
     QCOMPARE(FileText::decode(sjis).bytesWithout({}), sjis);
+}
+
+void FileTextTest::largeFilesDecodeInPiecesLikeSmallOnes()
+{
+    // Characters of one to four bytes, so that piece boundaries fall inside characters.
+    const QByteArray unit = "a\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80<a href=\"http://x/\">";
+    QByteArray bytes;
+    while (bytes.size() < 20 * 1024 * 1024) {
+        bytes += unit;
+    }
+    const FileText file = FileText::decode(bytes);
+    QCOMPARE(file.encoding, TextEncoding::Utf8);
+    QVERIFY(file.text == QString::fromUtf8(bytes));
+    const qsizetype tag = file.text.lastIndexOf(u"<a href"_s);
+    QCOMPARE(file.byteOffsetOf(tag), bytes.size() - 20);
+
+    // One bad byte deep inside makes the whole file not UTF-8.
+    QByteArray broken = bytes;
+    broken[broken.size() / 2 + 1] = '\xff';
+    QVERIFY(FileText::decode(broken).encoding != TextEncoding::Utf8);
+    QCOMPARE(FileText::decode(broken).bytesWithout({}), broken);
 }
 
 void FileTextTest::loadingAFileFillsThreeBuffers()
