@@ -3,6 +3,7 @@
 #include "engine/check_run.h"
 #include "engine/html_document.h"
 #include "engine/web_fetch.h"
+#include "engine/windowless_view.h"
 #include "report/cleaned_copy.h"
 #include "settings/settings_store.h"
 
@@ -16,11 +17,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace Velmora::Cli {
 namespace {
 
-// The check run's view without a window: it answers Yes, counts progress and keeps the rows.
-class ConsoleView final : public Engine::CheckRunView {
+// The check run's view on a terminal: it keeps the rows, prints them as they come and shows
+// the progress when standard error is a terminal.
+class ConsoleView final : public Engine::WindowlessView {
 public:
     ConsoleView(const QString &path, QTextStream &out, QTextStream &err, bool json, bool progress)
-        : m_path(path)
+        : WindowlessView(path)
         , m_out(out)
         , m_err(err)
         , m_json(json)
@@ -31,17 +33,7 @@ public:
     QStringList rows;
     QStringList messages;
 
-    bool confirm(const QString &) override { return true; }
     void tell(const QString &message) override { messages.append(message); }
-    void playCue(Engine::RunCue) override {}
-    void enterBusyState() override {}
-    void enterIdleState() override {}
-    void setNormalPointer() override {}
-    void setFileViewEnabled(bool) override {}
-    void setFileViewVisible(bool) override {}
-    void setTextlink(const QString &) override {}
-    void selectInTextlink(qsizetype, qsizetype) override {}
-    void setStatus(const QString &) override {}
     void setProgressMaximum(qint64 maximum) override { m_maximum = maximum; }
     void setProgressValue(qint64 value) override
     {
@@ -62,11 +54,8 @@ public:
             m_err << u'\n' << Qt::flush;
         }
     }
-    QString pathBoxText() override { return m_path; }
-    void documentReloaded() override {}
 
 private:
-    QString m_path;
     QTextStream &m_out;
     QTextStream &m_err;
     bool m_json;
