@@ -148,6 +148,8 @@ private Q_SLOTS:
 
     void everyControlHasAName_data() { TestSupport::addWindowRows(); }
     void everyControlHasAName();
+    void labelTextsAreRead_data() { TestSupport::addWindowRows(); }
+    void labelTextsAreRead();
     void menuItemsHaveNames();
     void tabFollowsTheLayout_data() { TestSupport::addWindowRows(); }
     void tabFollowsTheLayout();
@@ -202,6 +204,39 @@ void AccessibilityTest::everyControlHasAName()
         }
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(u"without a name: "_s + unnamed.join(u", "_s)));
+}
+
+// A label's own text is what a listener needs: a name given to the label replaces the text
+// that a screen reader reads, so the text has to be in the name or the description.
+void AccessibilityTest::labelTextsAreRead()
+{
+    QFETCH(QString, kind);
+    const OpenWindow open(kind);
+    QWidget *window = open.window();
+    QVERIFY(window);
+    // The main window's status panels and warning say what they are instead of what they show.
+    const QStringList knownUnread = {u"Panel1"_s, u"Panel2"_s, u"Panel3"_s, u"Label2"_s};
+    QStringList unread;
+    QStringList knownFound;
+    for (QWidget *control : controlsOf(window)) {
+        auto *label = qobject_cast<QLabel *>(control);
+        if (!label || label->text().isEmpty()) {
+            continue;
+        }
+        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(interface);
+        const QString heard = interface->text(QAccessible::Name) + u'\n' +
+                              interface->text(QAccessible::Description) + u'\n' +
+                              interface->text(QAccessible::Value);
+        if (!heard.contains(label->text())) {
+            const bool known = kind == u"Form1" && knownUnread.contains(label->objectName());
+            (known ? knownFound : unread).append(describe(label));
+        }
+    }
+    QVERIFY2(unread.isEmpty(), qPrintable(u"text not read: "_s + unread.join(u", "_s)));
+    QEXPECT_FAIL("Form1 main window", "the status panels and the warning carry names of their own",
+                 Continue);
+    QVERIFY2(knownFound.isEmpty(), qPrintable(u"text not read: "_s + knownFound.join(u", "_s)));
 }
 
 void AccessibilityTest::menuItemsHaveNames()
