@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
 
     Velmora::App::MainWindow *mainWindow = Velmora::App::startUp();
     // A file handed over by the desktop ("open with Velmora") opens as the open dialog would.

@@ -3,6 +3,7 @@
 #include "app/dialogs/dialogs.h"
 #include "app/dialogs/fonts.h"
 #include "app/dialogs/twips.h"
+#include "app/status_panel.h"
 #include "app/text_view.h"
 #include "engine/program_folder.h"
 #include "extras/about_window.h"
@@ -58,10 +59,12 @@ Settings::Cue settingsCue(Engine::RunCue cue)
 // Every control carries its designed name as object name, and what it is for as the name a
 // screen reader announces.
 template<typename Widget>
-Widget *named(Widget *widget, const QString &name, const QString &accessibleName)
+Widget *named(Widget *widget, const QString &name, const QString &accessibleName = QString())
 {
     widget->setObjectName(name);
-    widget->setAccessibleName(accessibleName);
+    if (!accessibleName.isEmpty()) {
+        widget->setAccessibleName(accessibleName);
+    }
     return widget;
 }
 
@@ -108,7 +111,7 @@ void MainWindow::createControls()
     m_html = named(new TextView(client), u"html"_s, u"HTMLファイルの内容"_s);
     m_html->setFont(Dialogs::gothicFont(10.5));
 
-    m_label1 = named(new QLabel(u"調査中"_s, client), u"Label1"_s, u"調査中"_s);
+    m_label1 = named(new QLabel(u"調査中"_s, client), u"Label1"_s);
     m_label1->setFont(Dialogs::minchoFont(72));
     QPalette red = m_label1->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
@@ -119,7 +122,8 @@ void MainWindow::createControls()
     m_label2 = named(new QLabel(u"なるべくブラウザなど他のインターネットアプリケーションは使わないようにして"
                                 u"ください。Velmoraの接続速度が遅くなりリンクチェックが失敗する場合があります。"_s,
                                 client),
-                     u"Label2"_s, u"注意"_s);
+                     u"Label2"_s);
+    m_label2->setAccessibleDescription(u"注意"_s);
     m_label2->setWordWrap(true);
     m_label2->setTextFormat(Qt::PlainText);
     m_label2->hide();
@@ -140,7 +144,8 @@ void MainWindow::createControls()
     const QRect label1 = Dialogs::twipRect(1320, 720, 4320, 1455, this);
     m_label1->move(label1.topLeft());
     m_label1->adjustSize();
-    m_label2->setGeometry(Dialogs::twipRect(240, 2280, 6735, 375, this));
+    // Two lines of the warning need more than its designed single line.
+    m_label2->setGeometry(Dialogs::twipRect(240, 2280, 6735, 660, this));
 
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::openFileFromDialog);
     connect(m_command6, &QPushButton::clicked, this, &MainWindow::startCheck);
@@ -221,10 +226,13 @@ void MainWindow::createStatusBar()
     bar->setObjectName(u"StatusBar1"_s);
     bar->setSizeGripEnabled(true);
     bar->setFixedHeight(Dialogs::twipsToPixels(StatusBarHeight, this));
-    m_panel1 = named(new QLabel(bar), u"Panel1"_s, u"メッセージ"_s);
-    m_panel2 = named(new QLabel(bar), u"Panel2"_s, u"日付"_s);
-    m_panel3 = named(new QLabel(bar), u"Panel3"_s, u"時刻"_s);
-    for (QLabel *panel : {m_panel1, m_panel2, m_panel3}) {
+    m_panel1 = named(new StatusPanel(bar), u"Panel1"_s);
+    m_panel1->setAccessibleDescription(u"メッセージ"_s);
+    m_panel2 = named(new QLabel(bar), u"Panel2"_s);
+    m_panel2->setAccessibleDescription(u"日付"_s);
+    m_panel3 = named(new QLabel(bar), u"Panel3"_s);
+    m_panel3->setAccessibleDescription(u"時刻"_s);
+    for (QLabel *panel : std::initializer_list<QLabel *>{m_panel1, m_panel2, m_panel3}) {
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
@@ -431,7 +439,7 @@ void MainWindow::selectInTextlink(qsizetype start, qsizetype length)
 
 void MainWindow::setStatus(const QString &message)
 {
-    m_panel1->setText(message);
+    m_panel1->setMessage(message);
 }
 
 void MainWindow::setProgressMaximum(qint64 maximum)

@@ -27,6 +27,7 @@ class SoundPlayer;
 
 namespace Velmora::App {
 
+class StatusPanel;
 class TextView;
 
 // The main window `Form1`: the path box and its buttons, the file view, the line with the anchor
@@ -112,7 +113,7 @@ private:
     QLineEdit *m_textlink = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_command4 = nullptr;
-    QLabel *m_panel1 = nullptr;
+    StatusPanel *m_panel1 = nullptr;
     QLabel *m_panel2 = nullptr;
     QLabel *m_panel3 = nullptr;
     QTimer *m_timer2 = nullptr;

@@ -214,10 +214,7 @@ void AccessibilityTest::labelTextsAreRead()
     const OpenWindow open(kind);
     QWidget *window = open.window();
     QVERIFY(window);
-    // The main window's status panels and warning say what they are instead of what they show.
-    const QStringList knownUnread = {u"Panel1"_s, u"Panel2"_s, u"Panel3"_s, u"Label2"_s};
     QStringList unread;
-    QStringList knownFound;
     for (QWidget *control : controlsOf(window)) {
         auto *label = qobject_cast<QLabel *>(control);
         if (!label || label->text().isEmpty()) {
@@ -228,15 +225,16 @@ void AccessibilityTest::labelTextsAreRead()
         const QString heard = interface->text(QAccessible::Name) + u'\n' +
                               interface->text(QAccessible::Description) + u'\n' +
                               interface->text(QAccessible::Value);
-        if (!heard.contains(label->text())) {
-            const bool known = kind == u"Form1" && knownUnread.contains(label->objectName());
-            (known ? knownFound : unread).append(describe(label));
+        // A message cut to fit its panel is read whole.
+        QString shown = label->text();
+        if (shown.endsWith(u'…')) {
+            shown.chop(1);
+        }
+        if (!heard.contains(shown)) {
+            unread.append(describe(label));
         }
     }
     QVERIFY2(unread.isEmpty(), qPrintable(u"text not read: "_s + unread.join(u", "_s)));
-    QEXPECT_FAIL("Form1 main window", "the status panels and the warning carry names of their own",
-                 Continue);
-    QVERIFY2(knownFound.isEmpty(), qPrintable(u"text not read: "_s + knownFound.join(u", "_s)));
 }
 
 void AccessibilityTest::menuItemsHaveNames()

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/status_panel.h"
 #include "engine/program_folder.h"
 #include "report/broken_link_list.h"
 #include "report/broken_link_window.h"
@@ -130,7 +131,7 @@ void MainWindowTest::loadStepPreparesTheWindow()
 {
     auto window = makeWindow();
     QCOMPARE(window->windowTitle(), u"Velmora"_s);
-    QCOMPARE(child<QLabel>(*window, u"Panel1"_s)->text(),
+    QCOMPARE(child<App::StatusPanel>(*window, u"Panel1"_s)->message(),
              u"[...]ボタンクリックし、HTMLファイルを開いてください。"_s);
     QVERIFY(!child<QPushButton>(*window, u"Command4"_s)->isEnabled());
     QVERIFY(!child<QLabel>(*window, u"Label1"_s)->isVisible());
@@ -187,7 +188,7 @@ void MainWindowTest::openingAFileFillsTheBuffers()
     QCOMPARE(window->document().html.text(), text);
     QCOMPARE(window->document().hmirror.text(), text);
     QCOMPARE(window->document().hlinksu.text(), text);
-    QCOMPARE(child<QLabel>(*window, u"Panel1"_s)->text(),
+    QCOMPARE(child<App::StatusPanel>(*window, u"Panel1"_s)->message(),
              u"[リンクチェック開始]ボタンを押し、リンク切れチェックをしてください。"_s);
 }
 
@@ -206,12 +207,12 @@ void MainWindowTest::cancellingTheDialogChangesNothing()
     const QString path = writeFile("<p>first</p>");
     auto window = makeWindow();
     QVERIFY(window->openFile(path));
-    const QString status = child<QLabel>(*window, u"Panel1"_s)->text();
+    const QString status = child<App::StatusPanel>(*window, u"Panel1"_s)->message();
     action(*window, u"open"_s)->trigger(); // no file name scripted: the dialog is cancelled
     QCOMPARE(m_prompter->dialogTitles.size(), 1);
     QCOMPARE(child<QLineEdit>(*window, u"file"_s)->text(), path);
     QCOMPARE(window->document().hmirror.text(), u"<p>first</p>"_s);
-    QCOMPARE(child<QLabel>(*window, u"Panel1"_s)->text(), status);
+    QCOMPARE(child<App::StatusPanel>(*window, u"Panel1"_s)->message(), status);
     QVERIFY(m_prompter->messages.isEmpty());
 }
 
@@ -267,7 +268,7 @@ void MainWindowTest::completedRunThroughTheWindow()
     Report::BrokenLinkWindow *list = window->brokenLinkList().window();
     QVERIFY(list->isVisible());
     QCOMPARE(list->entries(), QStringList{QString::fromUtf8(dead)});
-    QCOMPARE(child<QLabel>(*window, u"Panel1"_s)->text(),
+    QCOMPARE(child<App::StatusPanel>(*window, u"Panel1"_s)->message(),
              u"リンクチェックが完了しました。他のHTMLファイルを開いてください。"_s);
     QVERIFY(child<QPushButton>(*window, u"Command6"_s)->isEnabled());
     QCOMPARE(TestSupport::playedSounds(),
@@ -317,7 +318,7 @@ void MainWindowTest::fileWithoutAnchorsPlaysOnlyTheFirstCue()
     action(*window, u"start"_s)->trigger();
     QCOMPARE(m_prompter->messages, QStringList{u"このファイルにはリンクがありません"_s});
     QCOMPARE(TestSupport::playedSounds(), QStringList{u"/s/1.wav"_s});
-    QCOMPARE(child<QLabel>(*window, u"Panel1"_s)->text(),
+    QCOMPARE(child<App::StatusPanel>(*window, u"Panel1"_s)->message(),
              u"このHTMLファイルにはリンクがありません。他のファイルを開いてください。"_s);
     QVERIFY(window->findChild<QWidget *>(u"html"_s)->isVisible());
     QVERIFY(!child<QLabel>(*window, u"Label1"_s)->isVisible());

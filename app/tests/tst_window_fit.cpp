@@ -197,17 +197,6 @@ QString joined(const QList<Problem> &problems)
     return texts.join(u"; "_s);
 }
 
-// Splits off the problems of the named controls.
-QList<Problem> takeProblemsOf(QList<Problem> &problems, const QString &control)
-{
-    QList<Problem> taken;
-    for (qsizetype i = problems.size() - 1; i >= 0; --i) {
-        if (problems[i].control == control) {
-            taken.prepend(problems.takeAt(i));
-        }
-    }
-    return taken;
-}
 
 } // namespace
 
@@ -272,12 +261,8 @@ void WindowFitTest::everythingFits()
     QWidget *window = open.window();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QList<Problem> problems = layoutProblems(window);
-    const QList<Problem> status = takeProblemsOf(problems, u"Panel1"_s);
+    const QList<Problem> problems = layoutProblems(window);
     QVERIFY2(problems.isEmpty(), qPrintable(joined(problems)));
-    QEXPECT_FAIL("Form1 main window", "the status message panel is narrower than its messages",
-                 Continue);
-    QVERIFY2(status.isEmpty(), qPrintable(joined(status)));
 }
 
 // During a run the file view gives way to the red label and the warning, and the anchor line
@@ -304,18 +289,13 @@ void WindowFitTest::mainWindowFitsDuringARun()
     QVERIFY(abort->isEnabled());
     QVERIFY(window.findChild<QLabel *>(u"Label1"_s)->isVisible());
 
-    QList<Problem> problems = layoutProblems(&window);
+    const QList<Problem> problems = layoutProblems(&window);
+
     QSignalSpy finished(&window.checkRun(), &Engine::CheckRun::finished);
     m_prompter->answers.enqueue(Dialogs::Answer::Yes);
     abort->click();
     QVERIFY(finished.wait(10000));
-    const QList<Problem> status = takeProblemsOf(problems, u"Panel1"_s);
-    const QList<Problem> warning = takeProblemsOf(problems, u"Label2"_s);
     QVERIFY2(problems.isEmpty(), qPrintable(joined(problems)));
-    QEXPECT_FAIL("", "the status message panel is narrower than its messages", Continue);
-    QVERIFY2(status.isEmpty(), qPrintable(joined(status)));
-    QEXPECT_FAIL("", "the warning takes two lines and its label is one line high", Continue);
-    QVERIFY2(warning.isEmpty(), qPrintable(joined(warning)));
 }
 
 QTEST_MAIN(WindowFitTest)
