@@ -10,8 +10,8 @@
 #include "extras/links.h"
 #include "extras/tips_menu.h"
 #include "report/broken_link_list.h"
-#include "resources/pictures.h"
 #include "report/broken_link_window.h"
+#include "resources/pictures.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
 #include "settings/sound_dialog.h"
@@ -119,10 +119,12 @@ void MainWindow::createControls()
     m_label1->setTextFormat(Qt::PlainText);
     m_label1->hide();
 
-    m_label2 = named(new QLabel(u"なるべくブラウザなど他のインターネットアプリケーションは使わないようにして"
-                                u"ください。Velmoraの接続速度が遅くなりリンクチェックが失敗する場合があります。"_s,
-                                client),
-                     u"Label2"_s);
+    m_label2 = named(
+        new QLabel(
+            u"なるべくブラウザなど他のインターネットアプリケーションは使わないようにして"
+            u"ください。Velmoraの接続速度が遅くなりリンクチェックが失敗する場合があります。"_s,
+            client),
+        u"Label2"_s);
     m_label2->setAccessibleDescription(u"注意"_s);
     m_label2->setWordWrap(true);
     m_label2->setTextFormat(Qt::PlainText);
@@ -201,8 +203,8 @@ void MainWindow::createMenus()
     connect(sound, &QAction::triggered, this, [this] { Settings::SoundDialog::open(this); });
     connect(timeout, &QAction::triggered, this, [this] {
         Settings::TimeoutDialog *dialog = Settings::TimeoutDialog::open(*m_inet, this);
-        connect(dialog, &Settings::TimeoutDialog::helpRequested, this,
-                &MainWindow::openHelpPage, Qt::UniqueConnection);
+        connect(dialog, &Settings::TimeoutDialog::helpRequested, this, &MainWindow::openHelpPage,
+                Qt::UniqueConnection);
     });
     connect(help, &QAction::triggered, this, &MainWindow::openHelpPage);
     connect(onepoint, &QAction::triggered, this, [this] { Extras::showTipsNow(this); });
@@ -243,7 +245,8 @@ void MainWindow::createStatusBar()
     const int padding = 2 * metrics.horizontalAdvance(u' ') + 4;
     m_panel2->setFixedWidth(std::max(
         Dialogs::twipsToPixels(1000, this),
-        metrics.horizontalAdvance(locale.toString(QDate(2000, 12, 28), QLocale::ShortFormat)) + padding));
+        metrics.horizontalAdvance(locale.toString(QDate(2000, 12, 28), QLocale::ShortFormat)) +
+            padding));
     m_panel3->setFixedWidth(std::max(Dialogs::twipsToPixels(700, this),
                                      metrics.horizontalAdvance(u"00:00:00 PM"_s) + padding));
     m_panel2->setAlignment(Qt::AlignCenter);
@@ -329,8 +332,8 @@ void MainWindow::showClock()
 
 void MainWindow::openFileFromDialog()
 {
-    const QString path = Dialogs::prompter().openFileName(
-        this, u"Velmora"_s, u"HTMLファイル(*.htm,*.html) (*.htm*)"_s);
+    const QString path = Dialogs::prompter().openFileName(this, u"Velmora"_s,
+                                                          u"HTMLファイル(*.htm,*.html) (*.htm*)"_s);
     if (path.isEmpty()) {
         return;
     }

@@ -74,8 +74,8 @@ QString TextView::lineText(qsizetype line) const
 void TextView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::Text));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
     const QFontMetrics metrics(font());
     const int lineHeight = metrics.lineSpacing();
     const qsizetype first = verticalScrollBar()->value();
@@ -108,7 +108,8 @@ void TextView::updateScrollBars()
     verticalScrollBar()->setPageStep(pageLines);
     verticalScrollBar()->setRange(0, int(std::max<qsizetype>(0, lines - pageLines)));
     horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setRange(0, std::max(0, m_widestLine + 2 * Margin - viewport()->width()));
+    horizontalScrollBar()->setRange(0,
+                                    std::max(0, m_widestLine + 2 * Margin - viewport()->width()));
 }
 
 } // namespace Velmora::App

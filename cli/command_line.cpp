@@ -60,7 +60,9 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
                 return std::nullopt;
             }
             if (!readNumber(text, 1, std::numeric_limits<qint32>::max(), number)) {
-                error = u"--timeout needs a whole number of seconds of at least 1, not \"%1\""_s.arg(text);
+                error =
+                    u"--timeout needs a whole number of seconds of at least 1, not \"%1\""_s.arg(
+                        text);
                 return std::nullopt;
             }
             options.timeoutSeconds = qint32(number);

@@ -10,7 +10,7 @@ namespace Velmora::Cli {
 // What `velmora-check` was asked to do.
 struct Options {
     QString file;
-    QString saveTo;          // empty: no cleaned copy
+    QString saveTo; // empty: no cleaned copy
     qint32 timeoutSeconds = 90;
     std::optional<int> jobs; // unset: the "Parallel Fetches" setting
     bool json = false;

@@ -27,8 +27,7 @@ public:
         , m_err(err)
         , m_json(json)
         , m_progress(progress)
-    {
-    }
+    {}
 
     QStringList rows;
     QStringList messages;

@@ -65,8 +65,8 @@ TagAnalysis analyzeTag(QStringView tag)
     }
     analysis.urlLength = end - http;
     analysis.url = tag.sliced(http, analysis.urlLength).toString();
-    analysis.outcome = analysis.url.endsWith(GifSuffix) ? TagAnalysis::Outcome::Gif
-                                                        : TagAnalysis::Outcome::Probe;
+    analysis.outcome =
+        analysis.url.endsWith(GifSuffix) ? TagAnalysis::Outcome::Gif : TagAnalysis::Outcome::Probe;
     return analysis;
 }
 

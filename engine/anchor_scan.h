@@ -14,10 +14,10 @@ inline constexpr QStringView AnchorStart = u"<a href=";
 // What the probing step found in one anchor tag.
 struct TagAnalysis {
     enum class Outcome {
-        Probe,      // `url` is to be fetched
-        NoHttp,     // no "http://" in the tag: skipped
-        Gif,        // the URL ends in ".gif": skipped
-        NoTagEnd,   // an anchor start without a later ">": skipped
+        Probe,    // `url` is to be fetched
+        NoHttp,   // no "http://" in the tag: skipped
+        Gif,      // the URL ends in ".gif": skipped
+        NoTagEnd, // an anchor start without a later ">": skipped
     };
     Outcome outcome = Outcome::NoHttp;
     QString url;
@@ -55,8 +55,7 @@ class AnchorCursor {
 public:
     explicit AnchorCursor(const QString &text)
         : m_text(text)
-    {
-    }
+    {}
     bool next(ProbeStep &step);
 
 private:

@@ -264,7 +264,8 @@ void CheckRun::stepProgress()
 
 void CheckRun::fillLookahead()
 {
-    while (!m_cursorDone && m_aheadInFlight < m_parallelFetches && m_upcoming.size() < MaxUpcoming) {
+    while (!m_cursorDone && m_aheadInFlight < m_parallelFetches &&
+           m_upcoming.size() < MaxUpcoming) {
         ProbeStep step;
         if (!m_cursor->next(step)) {
             m_cursorDone = true;
@@ -324,7 +325,8 @@ void CheckRun::reportAnchor(const ProbeStep &step, const PageOutcome *page)
         } else if (page->verdict.phrase > 0) {
             report.reason = u"phrase %1"_s.arg(page->verdict.phrase);
         } else {
-            report.reason = page->failure.isEmpty() ? u"empty"_s : u"empty ("_s + page->failure + u')';
+            report.reason =
+                page->failure.isEmpty() ? u"empty"_s : u"empty ("_s + page->failure + u')';
         }
     } else {
         switch (step.analysis.outcome) {

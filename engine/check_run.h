@@ -124,7 +124,7 @@ private:
     qint64 m_scanPosition = -1;
     qint64 m_progressValue = 0;
     qint64 m_progressMaximum = 0;
-    bool m_holding = false;     // a question is open: results wait until it is answered
+    bool m_holding = false; // a question is open: results wait until it is answered
     bool m_continueQueued = false;
     bool m_waitingForFetch = false;
     bool m_stepPending = false; // m_currentStep was cut and waits for its page
@@ -135,8 +135,8 @@ private:
     // fetched or being fetched for each distinct URL of this run.
     std::unique_ptr<AnchorCursor> m_cursor;
     bool m_cursorDone = false;
-    QQueue<QString> m_upcoming;   // probe URLs after the anchor under test, in document order
-    int m_aheadInFlight = 0;      // distinct URLs requested and not yet consumed
+    QQueue<QString> m_upcoming; // probe URLs after the anchor under test, in document order
+    int m_aheadInFlight = 0;    // distinct URLs requested and not yet consumed
     QHash<QString, PageOutcome> m_pages;
     QHash<quint64, QString> m_ticketUrls;
 };

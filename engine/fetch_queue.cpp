@@ -128,9 +128,10 @@ void FetchQueue::startWaiting()
 QNetworkAccessManager *FetchQueue::managerFor(const QString &hostKey)
 {
     const auto known = m_hostManagers.constFind(hostKey);
-    const int index = known != m_hostManagers.constEnd()
-                          ? *known
-                          : *m_hostManagers.insert(hostKey, int(m_hostManagers.size() % m_managers.size()));
+    const int index =
+        known != m_hostManagers.constEnd()
+            ? *known
+            : *m_hostManagers.insert(hostKey, int(m_hostManagers.size() % m_managers.size()));
     return m_managers.at(index);
 }
 

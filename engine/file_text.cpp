@@ -24,8 +24,7 @@ public:
     ByteWalker(const FileText &file)
         : m_file(file)
         , m_byte(file.bomLength)
-    {
-    }
+    {}
 
     // Moves to the character at text position `position` (never backwards) and returns its byte
     // offset; past the end it returns the size of the file.
@@ -106,7 +105,8 @@ void decodePiece(QByteArrayView bytes, QChar *text, Utf8Piece &piece)
 {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
                                                     QStringConverter::Flag::Stateless);
-    const QChar *end = utf8.appendToBuffer(text + piece.from, bytes.sliced(piece.from, piece.to - piece.from));
+    const QChar *end =
+        utf8.appendToBuffer(text + piece.from, bytes.sliced(piece.from, piece.to - piece.from));
     piece.units = end - (text + piece.from);
     piece.valid = !utf8.hasError();
 }
@@ -195,8 +195,8 @@ FileText FileText::decode(const QByteArray &bytes)
     }
     Decoded shiftJis = decodeWith(bytes, JapaneseCodecs::shiftJisStep);
     Decoded eucJp = decodeWith(bytes, JapaneseCodecs::eucJpStep);
-    const bool eucJpWins = eucJp.invalid == 0 &&
-                           (shiftJis.invalid > 0 || eucJp.japanese > shiftJis.japanese);
+    const bool eucJpWins =
+        eucJp.invalid == 0 && (shiftJis.invalid > 0 || eucJp.japanese > shiftJis.japanese);
     file.encoding = eucJpWins ? TextEncoding::EucJp : TextEncoding::ShiftJis;
     file.text = std::move(eucJpWins ? eucJp.text : shiftJis.text);
     return file;

@@ -19,8 +19,10 @@ void adviseHugePages([[maybe_unused]] void *data, [[maybe_unused]] qsizetype byt
     if (bytes < 2 * HugePage) {
         return;
     }
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + HugePage - 1) & ~std::uintptr_t(HugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(bytes)) & ~std::uintptr_t(HugePage - 1);
+    const auto begin =
+        (reinterpret_cast<std::uintptr_t>(data) + HugePage - 1) & ~std::uintptr_t(HugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(bytes)) &
+                     ~std::uintptr_t(HugePage - 1);
     if (end > begin) {
         // Only advice: where the kernel has no huge pages the buffer works as before.
         madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);

@@ -11,8 +11,7 @@ class WindowlessView : public CheckRunView {
 public:
     explicit WindowlessView(const QString &path)
         : m_path(path)
-    {
-    }
+    {}
 
     bool confirm(const QString &) override { return true; }
     void tell(const QString &) override {}

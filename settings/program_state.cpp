@@ -6,7 +6,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Settings {
 
-QString &SoundSlots::operator[](Cue cue) {
+QString &SoundSlots::operator[](Cue cue)
+{
     switch (cue) {
     case Cue::HtmlStart:
         return htmlstart;
@@ -20,11 +21,13 @@ QString &SoundSlots::operator[](Cue cue) {
     return linkfinish;
 }
 
-const QString &SoundSlots::operator[](Cue cue) const {
+const QString &SoundSlots::operator[](Cue cue) const
+{
     return const_cast<SoundSlots &>(*this)[cue];
 }
 
-QString cueKey(Cue cue) {
+QString cueKey(Cue cue)
+{
     switch (cue) {
     case Cue::HtmlStart:
         return u"htmlstart"_s;
@@ -38,18 +41,21 @@ QString cueKey(Cue cue) {
     return u"linkfinish"_s;
 }
 
-ProgramState &programState() {
+ProgramState &programState()
+{
     static ProgramState state;
     return state;
 }
 
-qint32 showTipsFromText(const QString &text) {
+qint32 showTipsFromText(const QString &text)
+{
     bool isNumber = false;
     const qint32 value = text.trimmed().toInt(&isNumber);
     return isNumber ? value : 0;
 }
 
-void loadProgramState(ProgramState &state) {
+void loadProgramState(ProgramState &state)
+{
     state.showTips = showTipsFromText(readSetting(OptionsSection, ShowTipsKey, u"1"_s));
     for (Cue cue : {Cue::HtmlStart, Cue::HtmlFinish, Cue::LinkStart, Cue::LinkFinish}) {
         state.sounds[cue] = readSetting(SoundSection, cueKey(cue), NeverStored);
@@ -57,7 +63,8 @@ void loadProgramState(ProgramState &state) {
     state.parallelFetches = readParallelFetches();
 }
 
-void applyDefaultSounds(SoundSlots &sounds, const QString &programFolder) {
+void applyDefaultSounds(SoundSlots &sounds, const QString &programFolder)
+{
     if (sounds.htmlstart != NeverStored) {
         return;
     }

@@ -15,7 +15,8 @@ QtSoundPlayer::~QtSoundPlayer() = default;
 // waiting, sharing and the device type have no counterpart there.
 void QtSoundPlayer::setUp() {}
 
-void QtSoundPlayer::play(const QString &path) {
+void QtSoundPlayer::play(const QString &path)
+{
     close();
     if (path.isEmpty() || path == NeverStored) {
         return;
@@ -30,7 +31,8 @@ void QtSoundPlayer::play(const QString &path) {
     effect().play();
 }
 
-void QtSoundPlayer::close() {
+void QtSoundPlayer::close()
+{
     if (!m_effect) {
         return;
     }
@@ -38,16 +40,19 @@ void QtSoundPlayer::close() {
     m_effect->setSource(QUrl());
 }
 
-QString QtSoundPlayer::openFile() const {
+QString QtSoundPlayer::openFile() const
+{
     return m_effect ? m_effect->source().toLocalFile() : QString();
 }
 
-QSoundEffect::Status QtSoundPlayer::status() const {
+QSoundEffect::Status QtSoundPlayer::status() const
+{
     return m_effect ? m_effect->status() : QSoundEffect::Null;
 }
 
 // Made on first use, so a window that never plays never touches the audio system.
-QSoundEffect &QtSoundPlayer::effect() {
+QSoundEffect &QtSoundPlayer::effect()
+{
     if (!m_effect) {
         m_effect = std::make_unique<QSoundEffect>();
     }

@@ -11,13 +11,15 @@ using namespace Qt::Literals::StringLiterals;
 namespace Velmora::Settings {
 namespace {
 
-QString entryPath(const QString &section, const QString &key) {
+QString entryPath(const QString &section, const QString &key)
+{
     return section + u'/' + key;
 }
 
 // A text that a hand-edited file turned into something else reads back as the text it was where
 // that is possible: "a, b" without quotes comes back as a list.
-QString asText(const QVariant &value, const QString &defaultText) {
+QString asText(const QVariant &value, const QString &defaultText)
+{
     if (value.typeId() == QMetaType::QStringList) {
         return value.toStringList().join(u", "_s);
     }
@@ -31,7 +33,8 @@ QString asText(const QVariant &value, const QString &defaultText) {
 // that read it, even after the write replaced the file with a clean one. A second look at the
 // store tells whether the write went through: it reports no error only when the file on disk
 // is clean and nothing is left unsaved.
-bool writtenDespiteFormatError() {
+bool writtenDespiteFormatError()
+{
     QSettings again(u"Velmora"_s, u"Velmora"_s);
     again.sync();
     return again.status() == QSettings::NoError;
@@ -39,7 +42,8 @@ bool writtenDespiteFormatError() {
 
 } // namespace
 
-QString readSetting(const QString &section, const QString &key, const QString &defaultText) {
+QString readSetting(const QString &section, const QString &key, const QString &defaultText)
+{
     const QSettings store(u"Velmora"_s, u"Velmora"_s);
     const QVariant value = store.value(entryPath(section, key));
     if (!value.isValid()) {
@@ -48,7 +52,8 @@ QString readSetting(const QString &section, const QString &key, const QString &d
     return asText(value, defaultText);
 }
 
-bool writeSetting(const QString &section, const QString &key, const QString &text) {
+bool writeSetting(const QString &section, const QString &key, const QString &text)
+{
     QSettings store(u"Velmora"_s, u"Velmora"_s);
     store.setValue(entryPath(section, key), text);
     store.sync();
@@ -63,7 +68,8 @@ bool writeSetting(const QString &section, const QString &key, const QString &tex
     return false;
 }
 
-qint32 parallelFetchesFromText(const QString &text) {
+qint32 parallelFetchesFromText(const QString &text)
+{
     static const QRegularExpression wholeNumber(u"^[+-]?[0-9]+$"_s);
     const QString trimmed = text.trimmed();
     if (!wholeNumber.match(trimmed).hasMatch()) {
@@ -78,12 +84,14 @@ qint32 parallelFetchesFromText(const QString &text) {
     return static_cast<qint32>(std::clamp<qint64>(value, MinParallelFetches, MaxParallelFetches));
 }
 
-qint32 readParallelFetches() {
+qint32 readParallelFetches()
+{
     return parallelFetchesFromText(
         readSetting(OptionsSection, ParallelFetchesKey, QString::number(DefaultParallelFetches)));
 }
 
-bool writeParallelFetches(qint32 count) {
+bool writeParallelFetches(qint32 count)
+{
     const qint32 clamped = std::clamp(count, MinParallelFetches, MaxParallelFetches);
     return writeSetting(OptionsSection, ParallelFetchesKey, QString::number(clamped));
 }

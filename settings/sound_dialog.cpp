@@ -21,7 +21,8 @@ QPointer<SoundDialog> openWindow;
 constexpr std::array<Cue, 4> RowCues{Cue::HtmlStart, Cue::HtmlFinish, Cue::LinkStart,
                                      Cue::LinkFinish};
 
-QString rowCaption(Cue cue) {
+QString rowCaption(Cue cue)
+{
     switch (cue) {
     case Cue::HtmlStart:
         return u"HTMLチェック開始時"_s;
@@ -36,7 +37,8 @@ QString rowCaption(Cue cue) {
 }
 
 QPushButton *addButton(QWidget *parent, const QString &name, const QString &text,
-                       const QRect &place) {
+                       const QRect &place)
+{
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setGeometry(place);
@@ -49,7 +51,8 @@ SoundDialog::SoundDialog(SoundSlots &sounds, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_sounds(sounds)
-    , m_player(createSoundPlayer()) {
+    , m_player(createSoundPlayer())
+{
     setObjectName(u"Form3"_s);
     setWindowTitle(u"サウンドの設定"_s);
     // The designed sizes assume the 9-point Japanese gothic that the window's texts are set in.
@@ -74,7 +77,8 @@ SoundDialog::SoundDialog(SoundSlots &sounds, QWidget *parent)
 
 SoundDialog::~SoundDialog() = default;
 
-void SoundDialog::addRow(int row, Cue cue) {
+void SoundDialog::addRow(int row, Cue cue)
+{
     auto *frame = new QGroupBox(rowCaption(cue), this);
     frame->setObjectName(u"Frame1_%1"_s.arg(row + 1));
     frame->setProperty("cueKey", cueKey(cue));
@@ -95,7 +99,8 @@ void SoundDialog::addRow(int row, Cue cue) {
     connect(preview, &QPushButton::clicked, this, [this, path] { m_player->play(path->text()); });
 }
 
-SoundDialog *SoundDialog::open(QWidget *parent) {
+SoundDialog *SoundDialog::open(QWidget *parent)
+{
     if (openWindow) {
         openWindow->showNormal();
         openWindow->raise();
@@ -107,17 +112,20 @@ SoundDialog *SoundDialog::open(QWidget *parent) {
     return openWindow;
 }
 
-SoundDialog *SoundDialog::instance() {
+SoundDialog *SoundDialog::instance()
+{
     return openWindow;
 }
 
 // OK, Cancel, Escape and the close box all end here.
-void SoundDialog::done(int result) {
+void SoundDialog::done(int result)
+{
     m_player->close();
     QDialog::done(result);
 }
 
-void SoundDialog::browse(QLineEdit *path) {
+void SoundDialog::browse(QLineEdit *path)
+{
     const QString chosen =
         Dialogs::prompter().openFileName(this, QString(), u"サウンドファイル(*.wav) (*.wav)"_s);
     if (!chosen.isEmpty()) {
@@ -126,7 +134,8 @@ void SoundDialog::browse(QLineEdit *path) {
 }
 
 // A store that refuses the writes leaves the slots in force for the rest of the run.
-void SoundDialog::confirm() {
+void SoundDialog::confirm()
+{
     for (int row = 0; row < RowCount; ++row) {
         m_sounds[RowCues[row]] = m_paths[row]->text();
     }

@@ -24,14 +24,16 @@ QPointer<TimeoutDialog> openWindow;
 // window grows by as much, so every other control keeps its designed place.
 constexpr int ExtraRow = 420;
 
-QString explanation() {
+QString explanation()
+{
     return u"例えば\"http://www.example.com/index.html\"に接続しようとします。"_s + QChar(0x3000) +
            u"しかし、いろいろな条件で接続できない場合があります。"_s + QChar(0x3000) +
            u"その時にどのくらいの時間でそのリンクへの接続は不可と判定するかの時間のことです。"
            u"目安は90秒です。"_s;
 }
 
-QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, const QRect &place) {
+QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, const QRect &place)
+{
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
@@ -40,7 +42,8 @@ QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, cons
 }
 
 QPushButton *addButton(QWidget *parent, const QString &name, const QString &text,
-                       const QRect &place) {
+                       const QRect &place)
+{
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setGeometry(place);
@@ -52,7 +55,8 @@ QPushButton *addButton(QWidget *parent, const QString &name, const QString &text
 TimeoutDialog::TimeoutDialog(Engine::WebFetch &inet, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_inet(&inet) {
+    , m_inet(&inet)
+{
     setObjectName(u"Form2"_s);
     setWindowTitle(u"タイムアウトの設定"_s);
     // The designed sizes assume the 9-point Japanese gothic that the window's texts are set in.
@@ -69,7 +73,8 @@ TimeoutDialog::TimeoutDialog(Engine::WebFetch &inet, QWidget *parent)
 
 TimeoutDialog::~TimeoutDialog() = default;
 
-void TimeoutDialog::buildControls() {
+void TimeoutDialog::buildControls()
+{
     addLabel(this, u"Label1"_s, u"タイムアウトとは・・・"_s,
              Dialogs::twipRect(120, 240, 4335, 255, this));
     QLabel *text =
@@ -110,7 +115,8 @@ void TimeoutDialog::buildControls() {
     connect(help, &QPushButton::clicked, this, &TimeoutDialog::helpRequested);
 }
 
-TimeoutDialog *TimeoutDialog::open(Engine::WebFetch &inet, QWidget *parent) {
+TimeoutDialog *TimeoutDialog::open(Engine::WebFetch &inet, QWidget *parent)
+{
     if (openWindow) {
         openWindow->showNormal();
         openWindow->raise();
@@ -122,13 +128,15 @@ TimeoutDialog *TimeoutDialog::open(Engine::WebFetch &inet, QWidget *parent) {
     return openWindow;
 }
 
-TimeoutDialog *TimeoutDialog::instance() {
+TimeoutDialog *TimeoutDialog::instance()
+{
     return openWindow;
 }
 
 // Applies both entries at once, or, when the time-out cannot be used, neither: the user is told
 // why and the values in force stay.
-void TimeoutDialog::confirm() {
+void TimeoutDialog::confirm()
+{
     if (!m_inet) {
         return;
     }

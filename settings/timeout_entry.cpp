@@ -13,7 +13,8 @@ constexpr qint64 Largest = std::numeric_limits<qint32>::max();
 
 // Rounds the magnitude "whole.fraction" half to even. A whole part with more digits than any
 // 32-bit value gives Largest + 1, which the caller reports as too large.
-qint64 roundedMagnitude(QStringView whole, QStringView fraction) {
+qint64 roundedMagnitude(QStringView whole, QStringView fraction)
+{
     while (whole.size() > 1 && whole.front() == u'0') {
         whole = whole.mid(1);
     }
@@ -32,7 +33,8 @@ qint64 roundedMagnitude(QStringView whole, QStringView fraction) {
 
 } // namespace
 
-TimeoutEntry readTimeoutEntry(const QString &text) {
+TimeoutEntry readTimeoutEntry(const QString &text)
+{
     static const QRegularExpression decimal(u"^([+-]?)(?:([0-9]+)(?:\\.([0-9]*))?|\\.([0-9]+))$"_s);
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
@@ -57,7 +59,8 @@ TimeoutEntry readTimeoutEntry(const QString &text) {
 }
 
 QString timeoutEntryMessage(TimeoutEntry::Problem problem, const QString &typed,
-                            qint32 secondsInForce) {
+                            qint32 secondsInForce)
+{
     QString reason;
     switch (problem) {
     case TimeoutEntry::Problem::None:

@@ -26,8 +26,8 @@ QFont gothicFont(double points)
 
 QFont minchoFont(double points)
 {
-    return fontWithFamilies({u"ＭＳ 明朝"_s, u"MS Mincho"_s, u"IPAMincho"_s,
-                             u"Noto Serif CJK JP"_s, u"IPAPMincho"_s, u"serif"_s},
+    return fontWithFamilies({u"ＭＳ 明朝"_s, u"MS Mincho"_s, u"IPAMincho"_s, u"Noto Serif CJK JP"_s,
+                             u"IPAPMincho"_s, u"serif"_s},
                             points);
 }
 

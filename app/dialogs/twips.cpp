@@ -10,8 +10,8 @@ namespace Velmora::Dialogs {
 
 double pixelsPerTwip(const QWidget *widget)
 {
-    const QScreen *screen = widget && widget->screen() ? widget->screen()
-                                                       : QGuiApplication::primaryScreen();
+    const QScreen *screen =
+        widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
     return dpi / 1440.0;
 }

@@ -290,8 +290,8 @@ void MainWindowTest::busyStateDisablesEverythingButAbort()
     QVERIFY(!child<QLineEdit>(*window, u"file"_s)->isEnabled());
     QVERIFY(child<QPushButton>(*window, u"Command4"_s)->isEnabled());
     QVERIFY(child<QLabel>(*window, u"Label1"_s)->isVisible());
-    for (const QString &name : {u"open"_s, u"end"_s, u"start"_s, u"opoint"_s, u"help"_s,
-                                u"onepoint"_s, u"version"_s}) {
+    for (const QString &name :
+         {u"open"_s, u"end"_s, u"start"_s, u"opoint"_s, u"help"_s, u"onepoint"_s, u"version"_s}) {
         QVERIFY2(!action(*window, name)->isEnabled(), qPrintable(name));
     }
     // F6 while busy starts nothing: no second question is asked.

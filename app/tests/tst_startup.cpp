@@ -96,7 +96,8 @@ void StartupTest::eachSoundKeyGoesIntoItsOwnSlot()
     QVERIFY(Settings::writeSetting(Settings::OptionsSection, Settings::ShowTipsKey, u"0"_s));
     const QStringList keys{u"htmlstart"_s, u"htmlfinish"_s, u"linkstart"_s, u"linkfinish"_s};
     for (const QString &key : keys) {
-        QVERIFY(Settings::writeSetting(Settings::SoundSection, key, u"/sounds/"_s + key + u".wav"_s));
+        QVERIFY(
+            Settings::writeSetting(Settings::SoundSection, key, u"/sounds/"_s + key + u".wav"_s));
     }
     m_window = App::startUp();
     const Settings::SoundSlots &slots = Settings::programState().sounds;

@@ -197,7 +197,6 @@ QString joined(const QList<Problem> &problems)
     return texts.join(u"; "_s);
 }
 
-
 } // namespace
 
 class WindowFitTest final : public QObject {

@@ -61,7 +61,8 @@ void WindowWorkflowsTest::init()
     m_server = std::make_unique<HttpServer>();
     QVERIFY(m_server->listen());
     m_server->setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
-    m_server->setRoute(u"/dead"_s, HttpServer::Response::page("There is an error with your selection"));
+    m_server->setRoute(u"/dead"_s,
+                       HttpServer::Response::page("There is an error with your selection"));
     Settings::programState() = {};
 }
 
@@ -143,7 +144,9 @@ void WindowWorkflowsTest::hundredMegabyteFileOpensChecksAndSaves()
     // Big paragraphs of Japanese text with a relative anchor between them, and one dead link.
     QByteArray block;
     while (block.size() < 100 * 1024) {
-        block += "<p>\xe3\x83\xaa\xe3\x83\xb3\xe3\x82\xaf\xe3\x81\xae\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88 text</p>\r\n";
+        block += "<p>"
+                 "\xe3\x83\xaa\xe3\x83\xb3\xe3\x82\xaf\xe3\x81\xae\xe3\x83\x86\xe3\x82\xb9\xe3\x83"
+                 "\x88 text</p>\r\n";
     }
     block += "<a href=\"page.html\">rel</a>\r\n";
     QByteArray file;

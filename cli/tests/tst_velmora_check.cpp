@@ -86,9 +86,10 @@ void VelmoraCheckTest::escapesRows_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("line");
     QTest::newRow("plain") << u"<a href=\"http://x/\">"_s << u"<a href=\"http://x/\">"_s;
-    QTest::newRow("backslash") << u"<a href=\"http://x/\\y\">"_s << u"<a href=\"http://x/\\\\y\">"_s;
-    QTest::newRow("line ends and tab") << u"<a href=\r\n\t\"http://x/\">"_s
-                                       << u"<a href=\\r\\n\\t\"http://x/\">"_s;
+    QTest::newRow("backslash") << u"<a href=\"http://x/\\y\">"_s
+                               << u"<a href=\"http://x/\\\\y\">"_s;
+    QTest::newRow("line ends and tab")
+        << u"<a href=\r\n\t\"http://x/\">"_s << u"<a href=\\r\\n\\t\"http://x/\">"_s;
 }
 
 void VelmoraCheckTest::escapesRows()
@@ -121,14 +122,16 @@ void VelmoraCheckTest::badUsage()
 
 void VelmoraCheckTest::printsExactlyTheDeadTags()
 {
-    const QByteArray dead = "<a href=\"" + m_server->urlFor(u"/dead"_s).toUtf8() + "\" title=\"a\\b\">";
+    const QByteArray dead =
+        "<a href=\"" + m_server->urlFor(u"/dead"_s).toUtf8() + "\" title=\"a\\b\">";
     const QByteArray empty = "<A HREF=\"" + m_server->urlFor(u"/empty"_s).toUtf8() + "\">";
-    const QString path = writeFile(dead + "x</a><a href=\"" + m_server->urlFor(u"/alive"_s).toUtf8() +
-                                   "\">y</a><a href=\"rel.html\">" + empty + "</A>");
+    const QString path =
+        writeFile(dead + "x</a><a href=\"" + m_server->urlFor(u"/alive"_s).toUtf8() +
+                  "\">y</a><a href=\"rel.html\">" + empty + "</A>");
     const Outcome outcome = run({u"--jobs"_s, u"4"_s, path});
     QCOMPARE(outcome.exitCode, 1);
-    const QString expected = Velmora::Cli::escapeRow(QString::fromUtf8(dead)) + u'\n' +
-                             QString::fromUtf8(empty) + u'\n';
+    const QString expected =
+        Velmora::Cli::escapeRow(QString::fromUtf8(dead)) + u'\n' + QString::fromUtf8(empty) + u'\n';
     QCOMPARE(outcome.out, expected);
 }
 
@@ -149,7 +152,9 @@ void VelmoraCheckTest::jsonReportsEveryAnchor()
     QCOMPARE(outcome.exitCode, 1);
     const QStringList lines = outcome.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
-    const auto object = [&lines](int i) { return QJsonDocument::fromJson(lines[i].toUtf8()).object(); };
+    const auto object = [&lines](int i) {
+        return QJsonDocument::fromJson(lines[i].toUtf8()).object();
+    };
     QCOMPARE(object(0)[u"dead"_s].toBool(), true);
     QCOMPARE(object(0)[u"reason"_s].toString(), u"phrase 9"_s);
     QCOMPARE(object(0)[u"url"_s].toString(), m_server->urlFor(u"/dead"_s));

@@ -78,9 +78,8 @@ void AnchorScanTest::scanning_data()
     QTest::addColumn<qint64>("count");
     QTest::addColumn<QStringList>("probing");
 
-    QTest::newRow("small letters")
-        << u"<p><a href=\"http://a.example/\">a</a>"_s << qint64(1)
-        << QStringList{u"probe http://a.example/"_s};
+    QTest::newRow("small letters") << u"<p><a href=\"http://a.example/\">a</a>"_s << qint64(1)
+                                   << QStringList{u"probe http://a.example/"_s};
     QTest::newRow("anchor start in capitals")
         << u"<A HREF=\"http://a.example/\">a</A>"_s << qint64(1)
         << QStringList{u"probe http://a.example/"_s};
@@ -114,7 +113,8 @@ void AnchorScanTest::scanning_data()
         << QStringList{u"probe http://a.example/"_s, u"probe http://b.example/"_s,
                        u"skip: no end"_s};
     QTest::newRow("single-quoted URL ends at the quote")
-        << u"<a href='http://a.example/q'>"_s << qint64(1) << QStringList{u"probe http://a.example/q"_s};
+        << u"<a href='http://a.example/q'>"_s << qint64(1)
+        << QStringList{u"probe http://a.example/q"_s};
     QTest::newRow("unquoted URL ends at white space or >")
         << u"<a href=http://a.example/u target=_blank><a href=http://b.example/v>"_s << qint64(2)
         << QStringList{u"probe http://a.example/u"_s, u"probe http://b.example/v"_s};
@@ -169,8 +169,9 @@ void AnchorScanTest::anchorStartsWithoutEndAreDeletedAgainAndAgain()
 
 void AnchorScanTest::lookAheadWalksTheSameAnchors()
 {
-    const QString file = u"<a href=\"http://a.example/\">A</a><A HREF=\"x.html\"> <a href=http://b/ >"
-                         u"<a href=\"http://c.example/1.gif\"><a href=\"http://d/\" x=\">\"> <a href=z"_s;
+    const QString file =
+        u"<a href=\"http://a.example/\">A</a><A HREF=\"x.html\"> <a href=http://b/ >"
+        u"<a href=\"http://c.example/1.gif\"><a href=\"http://d/\" x=\">\"> <a href=z"_s;
     QCOMPARE(cursorPass(file), bufferPassTags(file));
     QCOMPARE(cursorPass(file).size(), 6);
 }

@@ -175,10 +175,11 @@ void CheckRunTest::fileWithoutAnchors()
 
 void CheckRunTest::deadRowsComeInDocumentOrder()
 {
-    pagesFile({u"/alive"_s, u"/dead"_s, u"/empty"_s, u"/plain404"_s, u"/missing-phrase"_s, u"/dead"_s},
-              u"<a href=\"relative.html\">r</a><a href=\"http://127.0.0.1:1/refused\">x</a>"_s);
-    m_server->setRoute(u"/missing-phrase"_s, HttpServer::Response::withStatus(
-                                                 404, "Maybe you should try searching"));
+    pagesFile(
+        {u"/alive"_s, u"/dead"_s, u"/empty"_s, u"/plain404"_s, u"/missing-phrase"_s, u"/dead"_s},
+        u"<a href=\"relative.html\">r</a><a href=\"http://127.0.0.1:1/refused\">x</a>"_s);
+    m_server->setRoute(u"/missing-phrase"_s,
+                       HttpServer::Response::withStatus(404, "Maybe you should try searching"));
     m_view->answers = {true};
     CheckRun run(*m_document, *m_inet, *m_view);
     runToEnd(run);
@@ -206,9 +207,10 @@ void CheckRunTest::japanesePhrasesInJapaneseEncodings_data()
     QTest::addColumn<QByteArray>("body");
     // "お問い合わせのファイルが見つかりません" in each encoding.
     QTest::newRow("Shift_JIS") << QByteArray("text/html; charset=Shift_JIS")
-                               << QByteArray("\x82\xa8\x96\xe2\x82\xa2\x8d\x87\x82\xed\x82\xb9\x82\xcc"
-                                             "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2"
-                                             "\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+                               << QByteArray(
+                                      "\x82\xa8\x96\xe2\x82\xa2\x8d\x87\x82\xed\x82\xb9\x82\xcc"
+                                      "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2"
+                                      "\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
     QTest::newRow("EUC-JP") << QByteArray("text/html; charset=EUC-JP")
                             << QByteArray("\xa4\xaa\xcc\xe4\xa4\xa4\xb9\xe7\xa4\xef\xa4\xbb\xa4\xce"
                                           "\xa5\xd5\xa5\xa1\xa5\xa4\xa5\xeb\xa4\xac\xb8\xab\xa4\xc4"

@@ -38,20 +38,21 @@ void FileTextTest::decodesAndCutsByteExactly_data()
                            << TextEncoding::Utf8 << u"あ "_s;
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf\xe3\x81\x82") << QByteArray("x")
                                     << TextEncoding::Utf8 << u"あ"_s;
-    QTest::newRow("UTF-8 with two BOMs") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf") << QByteArray("x")
-                                         << TextEncoding::Utf8 << u"\ufeff"_s;
-    QTest::newRow("UTF-8 outside the BMP") << QByteArray("\xf0\x9f\x98\x80") << QByteArray("\xf0\x9f\x98\x81")
-                                           << TextEncoding::Utf8 << u"😀"_s;
+    QTest::newRow("UTF-8 with two BOMs") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf")
+                                         << QByteArray("x") << TextEncoding::Utf8 << u"\ufeff"_s;
+    QTest::newRow("UTF-8 outside the BMP")
+        << QByteArray("\xf0\x9f\x98\x80") << QByteArray("\xf0\x9f\x98\x81") << TextEncoding::Utf8
+        << u"😀"_s;
     QTest::newRow("Shift_JIS") << QByteArray("\x82\xa0\x82\xa2\x83\x65") << QByteArray("\x95\x5c")
                                << TextEncoding::ShiftJis << u"あいテ"_s;
-    QTest::newRow("Shift_JIS half-width kana") << QByteArray("\xb1\xb2\x82\xa0") << QByteArray()
-                                               << TextEncoding::ShiftJis << u"ｱｲあ"_s;
-    QTest::newRow("EUC-JP") << QByteArray("\xa4\xa2\xa4\xa4\xa5\xc6\xa5\xb9\xa5\xc8") << QByteArray("\xb4\xc1")
-                            << TextEncoding::EucJp << u"あいテスト"_s;
-    QTest::newRow("CR LF line ends") << QByteArray("a\r\nb\r\n") << QByteArray("\r\nc")
-                                     << TextEncoding::Utf8 << u"a\r\nb\r\n"_s;
-    QTest::newRow("lone CR line ends") << QByteArray("a\rb\r") << QByteArray("\rc")
-                                       << TextEncoding::Utf8 << u"a\rb\r"_s;
+    QTest::newRow("Shift_JIS half-width kana")
+        << QByteArray("\xb1\xb2\x82\xa0") << QByteArray() << TextEncoding::ShiftJis << u"ｱｲあ"_s;
+    QTest::newRow("EUC-JP") << QByteArray("\xa4\xa2\xa4\xa4\xa5\xc6\xa5\xb9\xa5\xc8")
+                            << QByteArray("\xb4\xc1") << TextEncoding::EucJp << u"あいテスト"_s;
+    QTest::newRow("CR LF line ends")
+        << QByteArray("a\r\nb\r\n") << QByteArray("\r\nc") << TextEncoding::Utf8 << u"a\r\nb\r\n"_s;
+    QTest::newRow("lone CR line ends")
+        << QByteArray("a\rb\r") << QByteArray("\rc") << TextEncoding::Utf8 << u"a\rb\r"_s;
     QTest::newRow("invalid bytes") << QByteArray("\xff\x82\xa0\x80") << QByteArray("\xfe\x81")
                                    << TextEncoding::ShiftJis << u"\ufffdあ\ufffd"_s;
 }

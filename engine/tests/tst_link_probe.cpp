@@ -27,7 +27,8 @@ void LinkProbeTest::eachPhraseMakesAPageDead_data()
 void LinkProbeTest::eachPhraseMakesAPageDead()
 {
     QFETCH(int, number);
-    const QString page = u"<html><body><p>"_s + deadPagePhrases().at(number - 1) + u"</p></body></html>"_s;
+    const QString page =
+        u"<html><body><p>"_s + deadPagePhrases().at(number - 1) + u"</p></body></html>"_s;
     const auto verdict = judgePage(page);
     QVERIFY(verdict.dead);
     QCOMPARE(verdict.phrase, number);

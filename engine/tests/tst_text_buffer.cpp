@@ -25,14 +25,18 @@ void TextBufferTest::find_data()
     QTest::addColumn<qsizetype>("start");
     QTest::addColumn<qsizetype>("expected");
 
-    QTest::newRow("first match") << u"x<a href=1><a href=2>"_s << u"<a href="_s << qsizetype(0) << qsizetype(1);
-    QTest::newRow("from a start") << u"x<a href=1><a href=2>"_s << u"<a href="_s << qsizetype(2) << qsizetype(11);
+    QTest::newRow("first match") << u"x<a href=1><a href=2>"_s << u"<a href="_s << qsizetype(0)
+                                 << qsizetype(1);
+    QTest::newRow("from a start") << u"x<a href=1><a href=2>"_s << u"<a href="_s << qsizetype(2)
+                                  << qsizetype(11);
     QTest::newRow("capitals") << u"<A HREF=x>"_s << u"<a href="_s << qsizetype(0) << qsizetype(0);
     QTest::newRow("inside a word") << u"abcdef"_s << u"cd"_s << qsizetype(0) << qsizetype(2);
     QTest::newRow("no match") << u"<a  href=x>"_s << u"<a href="_s << qsizetype(0) << qsizetype(-1);
     QTest::newRow("start past the end") << u"abc"_s << u"c"_s << qsizetype(4) << qsizetype(-1);
-    QTest::newRow("Japanese, case ignored") << u"ＡＢエラー"_s << u"ａｂ"_s << qsizetype(0) << qsizetype(0);
-    QTest::newRow("kelvin sign matches k") << u"\u212Aey"_s << u"key"_s << qsizetype(0) << qsizetype(0);
+    QTest::newRow("Japanese, case ignored")
+        << u"ＡＢエラー"_s << u"ａｂ"_s << qsizetype(0) << qsizetype(0);
+    QTest::newRow("kelvin sign matches k")
+        << u"\u212Aey"_s << u"key"_s << qsizetype(0) << qsizetype(0);
 }
 
 void TextBufferTest::find()
@@ -73,7 +77,8 @@ void TextBufferTest::deletingSelection_data()
     QTest::newRow("near the end") << u"abcdefgh"_s << qsizetype(5) << qsizetype(2) << u"abcdeh"_s;
     QTest::newRow("everything") << u"abc"_s << qsizetype(0) << qsizetype(3) << QString();
     QTest::newRow("nothing selected") << u"abc"_s << qsizetype(1) << qsizetype(0) << u"abc"_s;
-    QTest::newRow("length past the end is cut") << u"abc"_s << qsizetype(1) << qsizetype(9) << u"a"_s;
+    QTest::newRow("length past the end is cut")
+        << u"abc"_s << qsizetype(1) << qsizetype(9) << u"a"_s;
 }
 
 void TextBufferTest::deletingSelection()

@@ -14,7 +14,8 @@ using Velmora::Settings::QtSoundPlayer;
 
 namespace {
 
-QString shipped(const QString &name) {
+QString shipped(const QString &name)
+{
     return QStringLiteral(VELMORA_BUILD_PROGRAM_DIR) + u'/' + name;
 }
 
@@ -28,16 +29,19 @@ struct Wave {
     QList<qint16> samples;
 };
 
-quint32 u32(const QByteArray &bytes, qsizetype at) {
+quint32 u32(const QByteArray &bytes, qsizetype at)
+{
     return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
 
-quint16 u16(const QByteArray &bytes, qsizetype at) {
+quint16 u16(const QByteArray &bytes, qsizetype at)
+{
     return qFromLittleEndian<quint16>(bytes.constData() + at);
 }
 
 // Reads a RIFF wave file chunk by chunk; fails the test on any structural fault.
-void readWave(const QString &path, Wave &wave) {
+void readWave(const QString &path, Wave &wave)
+{
     QFile file(path);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
     const QByteArray bytes = file.readAll();
@@ -77,7 +81,8 @@ void readWave(const QString &path, Wave &wave) {
 }
 
 // Energy of one frequency in a stretch of the sound (Goertzel).
-double energyAt(const Wave &wave, double frequency, double from, double to) {
+double energyAt(const Wave &wave, double frequency, double from, double to)
+{
     const qsizetype first = qsizetype(from * wave.sampleRate);
     const qsizetype last = std::min(qsizetype(to * wave.sampleRate), wave.samples.size());
     const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / wave.sampleRate);
@@ -93,7 +98,8 @@ double energyAt(const Wave &wave, double frequency, double from, double to) {
 }
 
 // The strongest of the notes the chimes are made of, in a stretch of the sound.
-double strongestNote(const Wave &wave, double from, double to) {
+double strongestNote(const Wave &wave, double from, double to)
+{
     double best = 0.0;
     double bestEnergy = -1.0;
     for (double note : {523.25, 783.99, 1046.50, 1318.51, 1760.00}) {
@@ -112,14 +118,16 @@ class TestDefaultSounds final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void shippedFilesArePcmWaves_data() {
+    void shippedFilesArePcmWaves_data()
+    {
         QTest::addColumn<QString>("name");
         for (const char *name : {"htmls.wav", "htmlf.wav", "links.wav", "linkf.wav"}) {
             QTest::newRow(name) << QString::fromLatin1(name);
         }
     }
 
-    void shippedFilesArePcmWaves() {
+    void shippedFilesArePcmWaves()
+    {
         QFETCH(QString, name);
         Wave wave;
         readWave(shipped(name), wave);
@@ -145,7 +153,8 @@ private Q_SLOTS:
         QVERIFY(std::abs(wave.samples.last()) < 100);
     }
 
-    void eachCueSoundsDifferent() {
+    void eachCueSoundsDifferent()
+    {
         QList<QList<qint16>> sounds;
         for (const char *name : {"htmls.wav", "htmlf.wav", "links.wav", "linkf.wav"}) {
             Wave wave;
@@ -155,7 +164,8 @@ private Q_SLOTS:
         }
     }
 
-    void startCuesRiseFinishCuesFall_data() {
+    void startCuesRiseFinishCuesFall_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("rising");
         QTest::newRow("htmls.wav") << u"htmls.wav"_s << true;
@@ -164,7 +174,8 @@ private Q_SLOTS:
         QTest::newRow("linkf.wav") << u"linkf.wav"_s << false;
     }
 
-    void startCuesRiseFinishCuesFall() {
+    void startCuesRiseFinishCuesFall()
+    {
         QFETCH(QString, name);
         QFETCH(bool, rising);
         Wave wave;
@@ -178,14 +189,16 @@ private Q_SLOTS:
 
     void qtMultimediaLoadsThem_data() { shippedFilesArePcmWaves_data(); }
 
-    void qtMultimediaLoadsThem() {
+    void qtMultimediaLoadsThem()
+    {
         QFETCH(QString, name);
         QSoundEffect effect;
         effect.setSource(QUrl::fromLocalFile(shipped(name)));
         QTRY_COMPARE_WITH_TIMEOUT(effect.status(), QSoundEffect::Ready, 10000);
     }
 
-    void playerHoldsThePlayedFile() {
+    void playerHoldsThePlayedFile()
+    {
         QtSoundPlayer player;
         player.setUp();
         player.play(shipped(u"htmls.wav"_s));
@@ -199,7 +212,8 @@ private Q_SLOTS:
         QCOMPARE(player.openFile(), QString());
     }
 
-    void playerStaysSilentOnWhatItCannotPlay_data() {
+    void playerStaysSilentOnWhatItCannotPlay_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::newRow("empty") << QString();
         QTest::newRow("never stored") << u"not"_s;
@@ -207,7 +221,8 @@ private Q_SLOTS:
         QTest::newRow("a folder") << QStringLiteral(VELMORA_BUILD_PROGRAM_DIR);
     }
 
-    void playerStaysSilentOnWhatItCannotPlay() {
+    void playerStaysSilentOnWhatItCannotPlay()
+    {
         QFETCH(QString, path);
         QtSoundPlayer player;
         player.setUp();
@@ -218,7 +233,8 @@ private Q_SLOTS:
         QCOMPARE(player.status(), QSoundEffect::Null);
     }
 
-    void playerStaysSilentOnAFileThatIsNoWave() {
+    void playerStaysSilentOnAFileThatIsNoWave()
+    {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QFile file(folder.filePath(u"text.wav"_s));

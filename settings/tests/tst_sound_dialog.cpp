@@ -22,19 +22,22 @@ namespace {
 
 const QString Folder = u"/opt/velmora"_s;
 
-SoundSlots defaultsIn(const QString &folder) {
+SoundSlots defaultsIn(const QString &folder)
+{
     return {folder + u"/htmls.wav"_s, folder + u"/htmlf.wav"_s, folder + u"/links.wav"_s,
             folder + u"/linkf.wav"_s};
 }
 
 // What start-up and the main window's load step do with the store.
-SoundSlots startUp(const QString &folder = Folder) {
+SoundSlots startUp(const QString &folder = Folder)
+{
     loadProgramState(programState());
     applyDefaultSounds(programState().sounds, folder);
     return programState().sounds;
 }
 
-SoundSlots stored() {
+SoundSlots stored()
+{
     SoundSlots sounds;
     for (Cue cue : {Cue::HtmlStart, Cue::HtmlFinish, Cue::LinkStart, Cue::LinkFinish}) {
         sounds[cue] = readSetting(u"sound"_s, cueKey(cue), u"(missing)"_s);
@@ -50,24 +53,28 @@ class TestSoundDialog final : public QObject {
     Q_OBJECT
 
 private:
-    static QGroupBox *row(QWidget *window, int number) {
+    static QGroupBox *row(QWidget *window, int number)
+    {
         auto *frame = window->findChild<QGroupBox *>(u"Frame1_%1"_s.arg(number));
         if (!frame) {
             qFatal("no row %d", number);
         }
         return frame;
     }
-    static QLineEdit *pathBox(QWidget *window, int number) {
+    static QLineEdit *pathBox(QWidget *window, int number)
+    {
         return row(window, number)->findChild<QLineEdit *>(u"Text1"_s);
     }
-    static void click(QWidget *parent, const QString &name) {
+    static void click(QWidget *parent, const QString &name)
+    {
         auto *button = parent->findChild<QPushButton *>(name);
         if (!button) {
             qFatal("no button %s", qPrintable(name));
         }
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    static SoundDialog *openWindow() {
+    static SoundDialog *openWindow()
+    {
         SoundDialog *window = SoundDialog::open(nullptr);
         if (!QTest::qWaitForWindowExposed(window)) {
             qWarning("the sound window was not shown");
@@ -75,7 +82,8 @@ private:
         return window;
     }
     // Closes the window the way a row of closeWays_data() names.
-    static void closeBy(SoundDialog *window, const QString &way) {
+    static void closeBy(SoundDialog *window, const QString &way)
+    {
         if (way == u"OK") {
             click(window, u"Command3"_s);
         } else if (way == u"Cancel") {
@@ -92,20 +100,23 @@ private:
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void init() {
+    void init()
+    {
         QSettings(u"Velmora"_s, u"Velmora"_s).clear();
         programState() = ProgramState{};
         TestSupport::installRecordingSoundPlayers();
         m_prompter = std::make_unique<TestSupport::ScriptedPrompter>();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         delete SoundDialog::instance();
         m_prompter.reset();
         TestSupport::uninstallRecordingSoundPlayers();
     }
 
-    void loadShowsTheSlots() {
+    void loadShowsTheSlots()
+    {
         programState().sounds = {u"/a/開始.wav"_s, QString(), u"not"_s, u"/d/end.wav"_s};
         SoundDialog *window = openWindow();
         QCOMPARE(window->objectName(), u"Form3"_s);
@@ -119,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(TestSupport::soundLog(), QStringList{u"player#1 setUp"_s});
     }
 
-    void rowsCarryTheirCaptions() {
+    void rowsCarryTheirCaptions()
+    {
         SoundDialog *window = openWindow();
         QCOMPARE(row(window, 1)->title(), u"HTMLチェック開始時"_s);
         QCOMPARE(
@@ -139,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(window->findChild<QPushButton *>(u"Command4"_s)->text(), u"キャンセル"_s);
     }
 
-    void designedPlaces() {
+    void designedPlaces()
+    {
         SoundDialog *window = openWindow();
         const auto place = [window](int l, int t, int w, int h) {
             return Velmora::Dialogs::twipRect(l, t, w, h, window);
@@ -156,7 +169,8 @@ private Q_SLOTS:
         QCOMPARE(window->minimumSize(), window->maximumSize());
     }
 
-    void firstStartShowsAndStoresTheDefaults() {
+    void firstStartShowsAndStoresTheDefaults()
+    {
         QCOMPARE(startUp(), defaultsIn(Folder));
         SoundDialog *window = openWindow();
         QCOMPARE(pathBox(window, 2)->text(), Folder + u"/htmlf.wav"_s);
@@ -166,7 +180,8 @@ private Q_SLOTS:
         QCOMPARE(startUp(u"/moved/elsewhere"_s), defaultsIn(Folder));
     }
 
-    void okStoresEveryRowAlsoUnchanged() {
+    void okStoresEveryRowAlsoUnchanged()
+    {
         const SoundSlots kept{u"/a.wav"_s, u"/b.wav"_s, u"/c.wav"_s, u"/d.wav"_s};
         programState().sounds = kept;
         SoundDialog *window = openWindow();
@@ -177,7 +192,8 @@ private Q_SLOTS:
         QCOMPARE(stored(), expected);
     }
 
-    void emptiedFirstRowStaysSilentAfterRestart() {
+    void emptiedFirstRowStaysSilentAfterRestart()
+    {
         startUp();
         SoundDialog *window = openWindow();
         pathBox(window, 1)->clear();
@@ -190,7 +206,8 @@ private Q_SLOTS:
         QCOMPARE(restarted.linkstart, Folder + u"/links.wav"_s);
     }
 
-    void notInTheFirstRowBringsBackTheDefaults() {
+    void notInTheFirstRowBringsBackTheDefaults()
+    {
         programState().sounds = {u"/a.wav"_s, u"/b.wav"_s, u"/c.wav"_s, u"/d.wav"_s};
         SoundDialog *window = openWindow();
         pathBox(window, 1)->setText(u"not"_s);
@@ -199,7 +216,8 @@ private Q_SLOTS:
         QCOMPARE(startUp(), defaultsIn(Folder));
     }
 
-    void closeWays_data() {
+    void closeWays_data()
+    {
         QTest::addColumn<QString>("way");
         QTest::newRow("OK") << u"OK"_s;
         QTest::newRow("Cancel") << u"Cancel"_s;
@@ -207,7 +225,8 @@ private Q_SLOTS:
         QTest::newRow("close box") << u"close box"_s;
     }
 
-    void closeWays() {
+    void closeWays()
+    {
         QFETCH(QString, way);
         programState().sounds.htmlfinish = u"/b.wav"_s;
         QPointer<SoundDialog> window = openWindow();
@@ -218,14 +237,16 @@ private Q_SLOTS:
         QCOMPARE(TestSupport::playerLog(1), (QStringList{u"play /b.wav"_s, u"close"_s}));
     }
 
-    void closingWithoutOkChangesNothing_data() {
+    void closingWithoutOkChangesNothing_data()
+    {
         QTest::addColumn<QString>("way");
         QTest::newRow("Cancel") << u"Cancel"_s;
         QTest::newRow("Escape") << u"Escape"_s;
         QTest::newRow("close box") << u"close box"_s;
     }
 
-    void closingWithoutOkChangesNothing() {
+    void closingWithoutOkChangesNothing()
+    {
         QFETCH(QString, way);
         const SoundSlots before = startUp();
         QPointer<SoundDialog> window = openWindow();
@@ -247,7 +268,8 @@ private Q_SLOTS:
         QCOMPARE(pathBox(again, 1)->text(), before.htmlstart);
     }
 
-    void previewPlaysTheUnconfirmedTextOnTheWindowsOwnPlayer() {
+    void previewPlaysTheUnconfirmedTextOnTheWindowsOwnPlayer()
+    {
         startUp();
         const auto cuePlayer = createSoundPlayer(); // the main window's, made first
         SoundDialog *window = openWindow();
@@ -263,7 +285,8 @@ private Q_SLOTS:
         QCOMPARE(stored(), NothingStored);
     }
 
-    void browseFillsTheRow() {
+    void browseFillsTheRow()
+    {
         programState().sounds = {u"/a.wav"_s, u"/b.wav"_s, u"/c.wav"_s, u"/d.wav"_s};
         SoundDialog *window = openWindow();
         m_prompter->fileNames.enqueue(u"/home/利用者/音/チャイム.wav"_s);
@@ -275,7 +298,8 @@ private Q_SLOTS:
         QCOMPARE(programState().sounds.linkfinish, u"/d.wav"_s); // until OK
     }
 
-    void cancelledBrowseLeavesTheRow() {
+    void cancelledBrowseLeavesTheRow()
+    {
         programState().sounds = {u"/a.wav"_s, u"/b.wav"_s, u"/c.wav"_s, u"/d.wav"_s};
         SoundDialog *window = openWindow();
         pathBox(window, 2)->setText(u"/typed.wav"_s);
@@ -284,7 +308,8 @@ private Q_SLOTS:
         QCOMPARE(pathBox(window, 2)->text(), u"/typed.wav"_s);
     }
 
-    void openingWhileOpenKeepsTheEdits() {
+    void openingWhileOpenKeepsTheEdits()
+    {
         SoundDialog *window = openWindow();
         pathBox(window, 1)->setText(u"/edit/kept.wav"_s);
         QCOMPARE(SoundDialog::open(nullptr), window);

@@ -19,20 +19,23 @@ class TestStore final : public QObject {
 
 private:
     static QString storeFile() { return QSettings(u"Velmora"_s, u"Velmora"_s).fileName(); }
-    static void writeRaw(const QByteArray &bytes) {
+    static void writeRaw(const QByteArray &bytes)
+    {
         QDir().mkpath(QFileInfo(storeFile()).path());
         QFile file(storeFile());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
-    static ProgramState loaded() {
+    static ProgramState loaded()
+    {
         ProgramState state;
         state.showTips = -99;
         state.parallelFetches = -99;
         loadProgramState(state);
         return state;
     }
-    static void removeStore() {
+    static void removeStore()
+    {
         const QFileInfo info(storeFile());
         if (info.isDir()) {
             QDir(info.filePath()).removeRecursively();
@@ -45,14 +48,16 @@ private:
     QTemporaryDir m_scratch;
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QStandardPaths::setTestModeEnabled(true);
         m_defaultConfigPath =
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QVERIFY(m_scratch.isValid());
     }
 
-    void init() {
+    void init()
+    {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_defaultConfigPath);
         removeStore();
         QSettings store(u"Velmora"_s, u"Velmora"_s);
@@ -60,17 +65,20 @@ private Q_SLOTS:
         store.sync();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_defaultConfigPath);
         removeStore();
     }
 
-    void storeLivesInTheTestArea() {
+    void storeLivesInTheTestArea()
+    {
         QVERIFY2(storeFile().startsWith(m_defaultConfigPath), qPrintable(storeFile()));
         QVERIFY(storeFile().endsWith(u"Velmora/Velmora.conf"_s));
     }
 
-    void emptyStoreGivesTheDefaults() {
+    void emptyStoreGivesTheDefaults()
+    {
         const ProgramState state = loaded();
         QCOMPARE(state.showTips, 1);
         QCOMPARE(state.sounds, (SoundSlots{u"not"_s, u"not"_s, u"not"_s, u"not"_s}));
@@ -78,7 +86,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(storeFile())); // reading writes nothing
     }
 
-    void showTipsFromTheStore_data() {
+    void showTipsFromTheStore_data()
+    {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<qint32>("expected");
         QTest::newRow("1") << u"1"_s << 1;
@@ -91,14 +100,16 @@ private Q_SLOTS:
         QTest::newRow("fraction") << u"1.0"_s << 0;
     }
 
-    void showTipsFromTheStore() {
+    void showTipsFromTheStore()
+    {
         QFETCH(QString, stored);
         QFETCH(qint32, expected);
         QVERIFY(writeSetting(u"Options"_s, u"Show Tips at Startup"_s, stored));
         QCOMPARE(loaded().showTips, expected);
     }
 
-    void eachSoundKeyFillsItsOwnSlot() {
+    void eachSoundKeyFillsItsOwnSlot()
+    {
         // Texts that a settings file must quote or escape come back unchanged.
         const SoundSlots stored{u"/home/利用者/音/開始.wav"_s, u"C:\\Sounds\\a, b.wav"_s,
                                 u"/tmp/\"quoted\" = 100%.wav"_s, u"/tmp/[sound]/;x#y.wav"_s};
@@ -108,7 +119,8 @@ private Q_SLOTS:
         QCOMPARE(loaded().sounds, stored);
     }
 
-    void storedEmptySoundStaysEmpty() {
+    void storedEmptySoundStaysEmpty()
+    {
         QVERIFY(writeSetting(u"sound"_s, u"htmlstart"_s, QString()));
         ProgramState state = loaded();
         QCOMPARE(state.sounds.htmlstart, QString());
@@ -118,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(state.sounds.htmlfinish, u"not"_s);
     }
 
-    void defaultSounds_data() {
+    void defaultSounds_data()
+    {
         QTest::addColumn<QString>("htmlstart");
         QTest::addColumn<bool>("replaced");
         QTest::newRow("never stored") << u"not"_s << true;
@@ -129,7 +142,8 @@ private Q_SLOTS:
         QTest::newRow("a path") << u"/home/u/a.wav"_s << false;
     }
 
-    void defaultSounds() {
+    void defaultSounds()
+    {
         QFETCH(QString, htmlstart);
         QFETCH(bool, replaced);
         SoundSlots sounds{htmlstart, u"/stored/b.wav"_s, QString(), u"not"_s};
@@ -144,14 +158,16 @@ private Q_SLOTS:
         }
     }
 
-    void defaultSoundsAppendToTheFolderText() {
+    void defaultSoundsAppendToTheFolderText()
+    {
         SoundSlots sounds{u"not"_s, u"not"_s, u"not"_s, u"not"_s};
         applyDefaultSounds(sounds, u"/opt/velmora/"_s);
         QCOMPARE(sounds.htmlstart, u"/opt/velmora//htmls.wav"_s);
         QCOMPARE(sounds.linkfinish, u"/opt/velmora//linkf.wav"_s);
     }
 
-    void defaultSoundsAreNotStored() {
+    void defaultSoundsAreNotStored()
+    {
         QVERIFY(writeSetting(u"sound"_s, u"htmlstart"_s, u"not"_s));
         QVERIFY(writeSetting(u"sound"_s, u"linkstart"_s, u"/kept/c.wav"_s));
         ProgramState state = loaded();
@@ -162,7 +178,8 @@ private Q_SLOTS:
         QCOMPARE(readSetting(u"sound"_s, u"htmlfinish"_s, u"missing"_s), u"missing"_s);
     }
 
-    void parallelFetches_data() {
+    void parallelFetches_data()
+    {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<qint32>("expected");
         QTest::newRow("8") << u"8"_s << 8;
@@ -181,7 +198,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << 16;
     }
 
-    void parallelFetches() {
+    void parallelFetches()
+    {
         QFETCH(QString, stored);
         QFETCH(qint32, expected);
         QVERIFY(writeSetting(u"Options"_s, u"Parallel Fetches"_s, stored));
@@ -189,7 +207,8 @@ private Q_SLOTS:
         QCOMPARE(loaded().parallelFetches, expected);
     }
 
-    void parallelFetchesWrittenInRange() {
+    void parallelFetchesWrittenInRange()
+    {
         QCOMPARE(readParallelFetches(), 16);
         QVERIFY(writeParallelFetches(8));
         QCOMPARE(readSetting(u"Options"_s, u"Parallel Fetches"_s, QString()), u"8"_s);
@@ -200,7 +219,8 @@ private Q_SLOTS:
     }
 
     // Values that no version of the program writes, as a hand-edited file may hold them.
-    void strangeValuesStillStart() {
+    void strangeValuesStillStart()
+    {
         writeRaw("[Options]\n"
                  "Show%20Tips%20at%20Startup=99999999999999999999\n"
                  "Parallel%20Fetches=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1fnonsense)\n"
@@ -218,7 +238,8 @@ private Q_SLOTS:
         QCOMPARE(state.sounds.linkfinish, QString());
     }
 
-    void corruptFileIsReadAndRepairedByTheNextWrite() {
+    void corruptFileIsReadAndRepairedByTheNextWrite()
+    {
         static const char head[] =
             "\x00\xff\xfe[sound\n\x01\x02=\x03\n[Options\nShow Tips at Startup";
         QByteArray garbage(head, sizeof head - 1);
@@ -240,7 +261,8 @@ private Q_SLOTS:
     }
 
     // A store file that cannot be opened at all: neither read nor written, also as root.
-    void storeThatCannotBeOpened() {
+    void storeThatCannotBeOpened()
+    {
         QVERIFY(QDir().mkpath(storeFile()));
         const ProgramState state = loaded();
         QCOMPARE(state.showTips, 1);
@@ -256,13 +278,15 @@ private Q_SLOTS:
         QCOMPARE(loaded().sounds.htmlfinish, u"/b.wav"_s);
     }
 
-    void storeThatCannotBeWritten_data() {
+    void storeThatCannotBeWritten_data()
+    {
         QTest::addColumn<bool>("readOnlyFolder");
         QTest::newRow("folder below a regular file") << false;
         QTest::newRow("read-only folder") << true;
     }
 
-    void storeThatCannotBeWritten() {
+    void storeThatCannotBeWritten()
+    {
         QFETCH(bool, readOnlyFolder);
         QString configPath;
         if (readOnlyFolder) {

@@ -25,7 +25,8 @@ class TestTimeoutDialog final : public QObject {
 
 private:
     template<typename T>
-    static T *child(QWidget *window, const QString &name) {
+    static T *child(QWidget *window, const QString &name)
+    {
         auto *found = window->findChild<T *>(name);
         if (!found) {
             qFatal("no control %s", qPrintable(name));
@@ -33,17 +34,20 @@ private:
         return found;
     }
     static QLineEdit *entry(QWidget *window) { return child<QLineEdit>(window, u"Text1"_s); }
-    static void click(QWidget *window, const QString &button) {
+    static void click(QWidget *window, const QString &button)
+    {
         QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
     }
-    TimeoutDialog *openWindow() {
+    TimeoutDialog *openWindow()
+    {
         TimeoutDialog *window = TimeoutDialog::open(*m_inet, nullptr);
         if (!QTest::qWaitForWindowExposed(window)) {
             qWarning("the timeout window was not shown");
         }
         return window;
     }
-    void enterAndConfirm(TimeoutDialog *window, const QString &text) {
+    void enterAndConfirm(TimeoutDialog *window, const QString &text)
+    {
         entry(window)->setText(text);
         click(window, u"Command1"_s);
     }
@@ -54,20 +58,23 @@ private:
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void init() {
+    void init()
+    {
         QSettings(u"Velmora"_s, u"Velmora"_s).clear();
         Settings::programState() = Settings::ProgramState{};
         m_inet = std::make_unique<WebFetch>();
         m_prompter = std::make_unique<Velmora::TestSupport::ScriptedPrompter>();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         delete TimeoutDialog::instance();
         m_prompter.reset();
         m_inet.reset();
     }
 
-    void showsTheTimeoutInForce_data() {
+    void showsTheTimeoutInForce_data()
+    {
         QTest::addColumn<qint32>("seconds");
         QTest::addColumn<QString>("shown");
         QTest::newRow("right after start-up") << qint32(WebFetch::DefaultRequestTimeout) << u"90"_s;
@@ -75,7 +82,8 @@ private Q_SLOTS:
         QTest::newRow("negative") << -7 << u"-7"_s;
     }
 
-    void showsTheTimeoutInForce() {
+    void showsTheTimeoutInForce()
+    {
         QFETCH(qint32, seconds);
         QFETCH(QString, shown);
         if (seconds != WebFetch::DefaultRequestTimeout) {
@@ -88,7 +96,8 @@ private Q_SLOTS:
         QVERIFY(!window->isModal());
     }
 
-    void explanationIsThreeSentences() {
+    void explanationIsThreeSentences()
+    {
         TimeoutDialog *window = openWindow();
         const QLabel *label = child<QLabel>(window, u"Label2"_s);
         QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -109,7 +118,8 @@ private Q_SLOTS:
         QCOMPARE(child<QPushButton>(window, u"Command3"_s)->text(), u"ヘルプ"_s);
     }
 
-    void designedPlaces() {
+    void designedPlaces()
+    {
         TimeoutDialog *window = openWindow();
         const auto place = [window](int l, int t, int w, int h) {
             return Velmora::Dialogs::twipRect(l, t, w, h, window);
@@ -129,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE(window->minimumSize(), window->maximumSize());
     }
 
-    void okAppliesAndKeepsTheWindowOpen_data() {
+    void okAppliesAndKeepsTheWindowOpen_data()
+    {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<qint32>("applied");
         QTest::newRow("30") << u"30"_s << 30;
@@ -139,7 +150,8 @@ private Q_SLOTS:
         QTest::newRow("largest") << u"2147483647"_s << 2147483647;
     }
 
-    void okAppliesAndKeepsTheWindowOpen() {
+    void okAppliesAndKeepsTheWindowOpen()
+    {
         QFETCH(QString, typed);
         QFETCH(qint32, applied);
         m_inet->setRequestTimeout(500);
@@ -151,14 +163,16 @@ private Q_SLOTS:
         QCOMPARE(m_prompter->messages, QStringList());
     }
 
-    void okCanBePressedAgain() {
+    void okCanBePressedAgain()
+    {
         TimeoutDialog *window = openWindow();
         enterAndConfirm(window, u"30"_s);
         enterAndConfirm(window, u"45"_s);
         QCOMPARE(m_inet->RequestTimeout(), 45);
     }
 
-    void returnKeyPressesOk() {
+    void returnKeyPressesOk()
+    {
         TimeoutDialog *window = openWindow();
         entry(window)->setText(u"33"_s);
         entry(window)->setFocus();
@@ -167,13 +181,15 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
     }
 
-    void closingKeepsWhatOkApplied_data() {
+    void closingKeepsWhatOkApplied_data()
+    {
         QTest::addColumn<bool>("closeBox");
         QTest::newRow("Cancel") << false;
         QTest::newRow("close box") << true;
     }
 
-    void closingKeepsWhatOkApplied() {
+    void closingKeepsWhatOkApplied()
+    {
         QFETCH(bool, closeBox);
         QPointer<TimeoutDialog> window = openWindow();
         enterAndConfirm(window, u"30"_s);
@@ -191,7 +207,8 @@ private Q_SLOTS:
         QCOMPARE(entry(again)->text(), u"30"_s);
     }
 
-    void openingWhileOpenKeepsTheWindow() {
+    void openingWhileOpenKeepsTheWindow()
+    {
         TimeoutDialog *window = openWindow();
         entry(window)->setText(u"12"_s);
         QCOMPARE(TimeoutDialog::open(*m_inet, nullptr), window);
@@ -199,7 +216,8 @@ private Q_SLOTS:
         QCOMPARE(m_inet->RequestTimeout(), 90);
     }
 
-    void badEntryTellsWhyAndKeepsTheValue_data() {
+    void badEntryTellsWhyAndKeepsTheValue_data()
+    {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("reason");
         QTest::newRow("letters") << u"abc"_s << u"「abc」は数値として読めません。"_s;
@@ -209,7 +227,8 @@ private Q_SLOTS:
         QTest::newRow("negative") << u"-5"_s << u"「-5」は1秒未満"_s;
     }
 
-    void badEntryTellsWhyAndKeepsTheValue() {
+    void badEntryTellsWhyAndKeepsTheValue()
+    {
         QFETCH(QString, typed);
         QFETCH(QString, reason);
         TimeoutDialog *window = openWindow();
@@ -229,7 +248,8 @@ private Q_SLOTS:
         QCOMPARE(Settings::readSetting(u"Options"_s, u"Parallel Fetches"_s, u"unset"_s), u"16"_s);
     }
 
-    void parallelFetchesShownAppliedAndStored() {
+    void parallelFetchesShownAppliedAndStored()
+    {
         Settings::programState().parallelFetches = 24;
         TimeoutDialog *window = openWindow();
         auto *count = child<QSpinBox>(window, u"Text2"_s);
@@ -247,7 +267,8 @@ private Q_SLOTS:
         QCOMPARE(Settings::readSetting(u"Options"_s, u"Parallel Fetches"_s, u"unset"_s), u"8"_s);
     }
 
-    void helpAsksForTheHelpPage() {
+    void helpAsksForTheHelpPage()
+    {
         TimeoutDialog *window = openWindow();
         QSignalSpy help(window, &TimeoutDialog::helpRequested);
         entry(window)->setText(u"10"_s);
@@ -257,7 +278,8 @@ private Q_SLOTS:
         QCOMPARE(m_inet->RequestTimeout(), 90);
     }
 
-    void timeoutIsNotStored() {
+    void timeoutIsNotStored()
+    {
         TimeoutDialog *window = openWindow();
         enterAndConfirm(window, u"30"_s);
         const QStringList keys = QSettings(u"Velmora"_s, u"Velmora"_s).allKeys();

@@ -11,7 +11,8 @@ class TestTimeoutEntry final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void readsTheEntry_data() {
+    void readsTheEntry_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<Problem>("problem");
         QTest::addColumn<qint32>("seconds");
@@ -58,7 +59,8 @@ private Q_SLOTS:
         QTest::newRow("far below 32 bits") << u"-99999999999"_s << Problem::NotPositive << 0;
     }
 
-    void readsTheEntry() {
+    void readsTheEntry()
+    {
         QFETCH(QString, text);
         QFETCH(Problem, problem);
         QFETCH(qint32, seconds);
@@ -69,7 +71,8 @@ private Q_SLOTS:
         }
     }
 
-    void messageSaysWhatWasTypedAndWhatStays_data() {
+    void messageSaysWhatWasTypedAndWhatStays_data()
+    {
         QTest::addColumn<Problem>("problem");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("reason");
@@ -82,7 +85,8 @@ private Q_SLOTS:
             << Problem::NotANumber << u"%1%2"_s << u"「%1%2」"_s;
     }
 
-    void messageSaysWhatWasTypedAndWhatStays() {
+    void messageSaysWhatWasTypedAndWhatStays()
+    {
         QFETCH(Problem, problem);
         QFETCH(QString, typed);
         QFETCH(QString, reason);

@@ -28,7 +28,8 @@ struct Chime {
 };
 
 // A struck bell: a few harmonic partials that die away, the higher ones faster.
-double bell(double frequency, double t) {
+double bell(double frequency, double t)
+{
     struct Partial {
         double ratio;
         double level;
@@ -45,7 +46,8 @@ double bell(double frequency, double t) {
     return attack * sum;
 }
 
-std::vector<std::int16_t> render(const Chime &chime) {
+std::vector<std::int16_t> render(const Chime &chime)
+{
     const auto count = static_cast<std::size_t>(chime.length * SampleRate);
     std::vector<double> mix(count, 0.0);
     for (const Note &note : chime.notes) {
@@ -69,13 +71,15 @@ std::vector<std::int16_t> render(const Chime &chime) {
     return samples;
 }
 
-void putLittleEndian(std::string &out, std::uint32_t value, int bytes) {
+void putLittleEndian(std::string &out, std::uint32_t value, int bytes)
+{
     for (int i = 0; i < bytes; ++i) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
     }
 }
 
-std::string waveFile(const std::vector<std::int16_t> &samples) {
+std::string waveFile(const std::vector<std::int16_t> &samples)
+{
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
     std::string out;
     out += "RIFF";
@@ -99,7 +103,8 @@ std::string waveFile(const std::vector<std::int16_t> &samples) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;

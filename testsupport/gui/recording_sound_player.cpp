@@ -7,37 +7,45 @@ namespace {
 
 int madePlayers = 0;
 
-QString prefixOf(int number) {
+QString prefixOf(int number)
+{
     return u"player#%1 "_s.arg(number);
 }
 
 } // namespace
 
 RecordingSoundPlayer::RecordingSoundPlayer(int number)
-    : m_number(number) {}
+    : m_number(number)
+{}
 
-void RecordingSoundPlayer::setUp() {
+void RecordingSoundPlayer::setUp()
+{
     record(u"setUp"_s);
 }
 
-void RecordingSoundPlayer::play(const QString &path) {
+void RecordingSoundPlayer::play(const QString &path)
+{
     record(u"play "_s + path);
 }
 
-void RecordingSoundPlayer::close() {
+void RecordingSoundPlayer::close()
+{
     record(u"close"_s);
 }
 
-void RecordingSoundPlayer::record(const QString &entry) {
+void RecordingSoundPlayer::record(const QString &entry)
+{
     soundLog().append(prefixOf(m_number) + entry);
 }
 
-QStringList &soundLog() {
+QStringList &soundLog()
+{
     static QStringList log;
     return log;
 }
 
-QStringList playedSounds() {
+QStringList playedSounds()
+{
     static const QString marker = u" play "_s;
     QStringList paths;
     for (const QString &entry : std::as_const(soundLog())) {
@@ -49,7 +57,8 @@ QStringList playedSounds() {
     return paths;
 }
 
-QStringList playerLog(int number) {
+QStringList playerLog(int number)
+{
     const QString prefix = prefixOf(number);
     QStringList calls;
     for (const QString &entry : std::as_const(soundLog())) {
@@ -60,11 +69,13 @@ QStringList playerLog(int number) {
     return calls;
 }
 
-int recordingPlayerCount() {
+int recordingPlayerCount()
+{
     return madePlayers;
 }
 
-void installRecordingSoundPlayers() {
+void installRecordingSoundPlayers()
+{
     soundLog().clear();
     madePlayers = 0;
     Settings::setSoundPlayerFactory([]() -> std::unique_ptr<Settings::SoundPlayer> {
@@ -72,7 +83,8 @@ void installRecordingSoundPlayers() {
     });
 }
 
-void uninstallRecordingSoundPlayers() {
+void uninstallRecordingSoundPlayers()
+{
     Settings::setSoundPlayerFactory({});
 }
 

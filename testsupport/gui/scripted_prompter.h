@@ -3,10 +3,10 @@
 #include "app/dialogs/dialogs.h"
 
 #include <QList>
-#include <functional>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace Velmora::TestSupport {
 
