@@ -13,7 +13,8 @@ constexpr QStringView GifSuffix = u".gif";
 qsizetype findExact(QStringView text, QStringView needle, qsizetype from = 0)
 {
     const QChar first = needle.front();
-    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1)) {
+    for (qsizetype at = findCharacter(text, first, from); at >= 0;
+         at = findCharacter(text, first, at + 1)) {
         if (text.sliced(at).startsWith(needle)) {
             return at;
         }
@@ -56,7 +57,7 @@ TagAnalysis analyzeTag(QStringView tag)
     }
     analysis.httpPosition = http + 1;
     analysis.urlStart = http;
-    qsizetype end = tag.indexOf(u'"', http);
+    qsizetype end = findCharacter(tag, u'"', http);
     if (end < 0) {
         end = http + HttpPrefix.size();
         while (end < tag.size() && !endsUnquotedUrl(tag[end])) {
@@ -80,7 +81,7 @@ qint64 countAnchors(TextBuffer &hlinksu)
         if (start < 0) {
             break;
         }
-        const qsizetype tagEnd = text.indexOf(u'>', start + AnchorStart.size());
+        const qsizetype tagEnd = findCharacter(text, u'>', start + AnchorStart.size());
         if (tagEnd < 0) {
             // No ">" follows any more: the remaining anchor starts are deleted without being
             // counted, and the buffer keeps the rest.
@@ -137,7 +138,7 @@ bool AnchorCursor::next(ProbeStep &step)
         m_position = text.size();
         return false;
     }
-    const qsizetype tagEnd = text.indexOf(u'>', start + AnchorStart.size());
+    const qsizetype tagEnd = findCharacter(text, u'>', start + AnchorStart.size());
     if (tagEnd < 0) {
         step.analysis.outcome = TagAnalysis::Outcome::NoTagEnd;
         m_position = start + AnchorStart.size();

@@ -115,7 +115,7 @@ void decodePiece(QByteArrayView bytes, QChar *text, Utf8Piece &piece)
 QList<Utf8Piece> utf8Pieces(QByteArrayView bytes)
 {
     constexpr qsizetype MinimumPiece = 4 * 1024 * 1024;
-    const qsizetype wanted = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 4);
+    const qsizetype wanted = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
     const qsizetype count = std::clamp<qsizetype>(bytes.size() / MinimumPiece, 1, wanted);
     QList<Utf8Piece> pieces;
     qsizetype from = 0;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Velmora::Engine {
 namespace {
 
@@ -30,18 +34,38 @@ bool hasAsciiFastPath(QStringView needle)
     });
 }
 
-// A plain loop over the characters: for short needles that start with a character without case
-// this beats a general search, which would start anew at every candidate.
+// The next `c` in text[from, end), or -1; eight characters at a time where the processor can.
+qsizetype findUnit(const char16_t *text, qsizetype from, qsizetype end, char16_t c)
+{
+    qsizetype at = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; at + 8 <= end; at += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, wanted));
+        if (mask != 0) {
+            return at + (__builtin_ctz(unsigned(mask)) >> 1);
+        }
+    }
+#endif
+    for (; at < end; ++at) {
+        if (text[at] == c) {
+            return at;
+        }
+    }
+    return -1;
+}
+
+// For short needles that start with a character without case: jump from one occurrence of the
+// first character to the next and compare the rest in place, with no call per candidate.
 qsizetype findAscii(QStringView haystack, QStringView needle, qsizetype from)
 {
     const char16_t *text = haystack.utf16();
     const char16_t first = needle.front().unicode();
     const qsizetype length = needle.size();
     const qsizetype last = haystack.size() - length;
-    for (qsizetype at = from; at <= last; ++at) {
-        if (text[at] != first) {
-            continue;
-        }
+    for (qsizetype at = findUnit(text, from, last + 1, first); at >= 0;
+         at = findUnit(text, at + 1, last + 1, first)) {
         qsizetype i = 1;
         while (i < length && asciiLower(text[at + i]) == asciiLower(needle[i].unicode())) {
             ++i;
@@ -54,6 +78,14 @@ qsizetype findAscii(QStringView haystack, QStringView needle, qsizetype from)
 }
 
 } // namespace
+
+qsizetype findCharacter(QStringView text, QChar c, qsizetype from)
+{
+    if (from < 0 || from >= text.size()) {
+        return -1;
+    }
+    return findUnit(text.utf16(), from, text.size(), c.unicode());
+}
 
 qsizetype findIgnoringCase(QStringView haystack, QStringView needle, qsizetype from)
 {

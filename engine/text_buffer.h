@@ -57,6 +57,10 @@ private:
     bool m_tracksRemovals = true;
 };
 
+// The first `c` at or after `from`, or -1: a search without the set-up of a general one, for the
+// scanning passes, which search millions of times in short stretches of text.
+qsizetype findCharacter(QStringView text, QChar c, qsizetype from = 0);
+
 // Case-insensitive search as the buffers do it, on any text.
 qsizetype findIgnoringCase(QStringView haystack, QStringView needle, qsizetype from = 0);
 
