@@ -114,7 +114,7 @@ void decodePiece(QByteArrayView bytes, QChar *text, Utf8Piece &piece)
 // Cuts the bytes into pieces that start at the first byte of a character.
 QList<Utf8Piece> utf8Pieces(QByteArrayView bytes)
 {
-    constexpr qsizetype MinimumPiece = 4 * 1024 * 1024;
+    constexpr qsizetype MinimumPiece = 1024 * 1024;
     const qsizetype wanted = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
     const qsizetype count = std::clamp<qsizetype>(bytes.size() / MinimumPiece, 1, wanted);
     QList<Utf8Piece> pieces;
