@@ -1,5 +1,7 @@
 #include "app/text_view.h"
 
+#include "app/text_view_accessible.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -23,6 +25,7 @@ bool isLineBreak(QChar c)
 TextView::TextView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
+    TextViewAccessible::install();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -69,6 +72,30 @@ QString TextView::lineText(qsizetype line) const
     QString shown = QStringView(m_text).sliced(start, end - start).toString();
     shown.replace(u'\t', QStringLiteral("    "));
     return shown;
+}
+
+qsizetype TextView::lineStart(qsizetype line) const
+{
+    if (line < 0) {
+        return 0;
+    }
+    return line < m_lineStarts.size() ? m_lineStarts[line] : m_text.size();
+}
+
+qsizetype TextView::lineAt(qsizetype offset) const
+{
+    const auto after = std::upper_bound(m_lineStarts.cbegin(), m_lineStarts.cend(), offset);
+    return std::max<qsizetype>(0, (after - m_lineStarts.cbegin()) - 1);
+}
+
+qsizetype TextView::firstVisibleLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+void TextView::scrollToOffset(qsizetype offset)
+{
+    verticalScrollBar()->setValue(int(lineAt(offset)));
 }
 
 void TextView::paintEvent(QPaintEvent *)

@@ -20,6 +20,12 @@ public:
     const QString &text() const { return m_text; }
     qsizetype lineCount() const { return m_lineStarts.size(); }
     QString lineText(qsizetype line) const;
+    // Where display line `line` starts in the text (the text's size past the last line), the
+    // line that holds `offset`, and the first line on screen.
+    qsizetype lineStart(qsizetype line) const;
+    qsizetype lineAt(qsizetype offset) const;
+    qsizetype firstVisibleLine() const;
+    void scrollToOffset(qsizetype offset);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -155,6 +155,7 @@ private Q_SLOTS:
     void tabFollowsTheLayout();
     void mainWindowTabOrder();
     void tipsWindowAccessKeys();
+    void fileViewIsReadByLines();
 
 private:
     QTemporaryDir m_folder;
@@ -347,6 +348,37 @@ void AccessibilityTest::tipsWindowAccessKeys()
     QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
     QTRY_VERIFY(!startup->isChecked());
     QCOMPARE(QApplication::focusWidget(), startup);
+}
+
+// The file view hands its text to a screen reader line by line, starting at the first line on
+// screen, without copying the whole file for each question.
+void AccessibilityTest::fileViewIsReadByLines()
+{
+    const QString path = m_folder.filePath(u"lines.html"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<p>first</p>\r\n<a href=\"x.html\">second</a>\r\n<p>third</p>");
+    file.close();
+    const OpenWindow open(u"Form1"_s);
+    QVERIFY(open.mainWindow().openFile(path));
+
+    QAccessibleInterface *view =
+        QAccessible::queryAccessibleInterface(open.mainWindow().findChild<QWidget *>(u"html"_s));
+    QVERIFY(view);
+    QVERIFY(view->state().readOnly);
+    QCOMPARE(view->text(QAccessible::Value), u"<p>first</p>"_s);
+    QAccessibleTextInterface *text = view->textInterface();
+    QVERIFY(text);
+    const QString whole = open.mainWindow().document().html.text();
+    QCOMPARE(text->characterCount(), int(whole.size()));
+    QCOMPARE(text->cursorPosition(), 0);
+    int start = -1;
+    int end = -1;
+    const int inSecondLine = int(whole.indexOf(u"second"_s));
+    QCOMPARE(text->textAtOffset(inSecondLine, QAccessible::LineBoundary, &start, &end),
+             u"<a href=\"x.html\">second</a>\r\n"_s);
+    QCOMPARE(start, int(whole.indexOf(u"<a href"_s)));
+    QCOMPARE(text->text(start, start + 7), u"<a href"_s);
 }
 
 QTEST_MAIN(AccessibilityTest)
