@@ -99,7 +99,6 @@ void CheckRun::beginProbing()
 
     m_state = State::Probing;
     m_stepPending = false;
-    m_waitingForFetch = false;
     m_fetchesStarted = 0;
     m_pages.clear();
     m_ticketUrls.clear();
@@ -178,11 +177,9 @@ bool CheckRun::runIteration()
     if (m_stepPending) {
         const auto page = m_pages.constFind(m_currentStep.analysis.url);
         if (page == m_pages.constEnd() || !page->done) {
-            m_waitingForFetch = true;
             return false;
         }
         m_stepPending = false;
-        m_waitingForFetch = false;
         completeIteration(m_currentStep, &*page);
         return true;
     }

@@ -126,7 +126,6 @@ private:
     qint64 m_progressMaximum = 0;
     bool m_holding = false; // a question is open: results wait until it is answered
     bool m_continueQueued = false;
-    bool m_waitingForFetch = false;
     bool m_stepPending = false; // m_currentStep was cut and waits for its page
     ProbeStep m_currentStep;
     int m_fetchesStarted = 0;
