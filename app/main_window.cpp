@@ -1,8 +1,5 @@
 #include "app/main_window.h"
 
-#include "app/dialogs/dialogs.h"
-#include "app/dialogs/fonts.h"
-#include "app/dialogs/twips.h"
 #include "app/status_panel.h"
 #include "app/text_view.h"
 #include "engine/program_folder.h"
@@ -17,6 +14,9 @@
 #include "settings/sound_dialog.h"
 #include "settings/sound_player.h"
 #include "settings/timeout_dialog.h"
+#include "ui/fonts.h"
+#include "ui/prompter.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -100,7 +100,7 @@ void MainWindow::createControls()
 {
     auto *client = new QWidget(this);
     setCentralWidget(client);
-    const QFont boxFont = Dialogs::gothicFont(11.25);
+    const QFont boxFont = Ui::gothicFont(11.25);
 
     m_file = named(new QLineEdit(client), u"file"_s, u"HTMLファイルのパス"_s);
     m_file->setFont(boxFont);
@@ -109,10 +109,10 @@ void MainWindow::createControls()
                        u"リンクチェック開始"_s);
 
     m_html = named(new TextView(client), u"html"_s, u"HTMLファイルの内容"_s);
-    m_html->setFont(Dialogs::gothicFont(10.5));
+    m_html->setFont(Ui::gothicFont(10.5));
 
     m_label1 = named(new QLabel(u"調査中"_s, client), u"Label1"_s);
-    m_label1->setFont(Dialogs::minchoFont(72));
+    m_label1->setFont(Ui::minchoFont(72));
     QPalette red = m_label1->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     m_label1->setPalette(red);
@@ -143,11 +143,11 @@ void MainWindow::createControls()
     m_command4 = named(new QPushButton(u"中止"_s, client), u"Command4"_s, u"中止"_s);
     m_command4->setEnabled(false);
 
-    const QRect label1 = Dialogs::twipRect(1320, 720, 4320, 1455, this);
+    const QRect label1 = Ui::twipRect(1320, 720, 4320, 1455, this);
     m_label1->move(label1.topLeft());
     m_label1->adjustSize();
     // Two lines of the warning need more than its designed single line.
-    m_label2->setGeometry(Dialogs::twipRect(240, 2280, 6735, 660, this));
+    m_label2->setGeometry(Ui::twipRect(240, 2280, 6735, 660, this));
 
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::openFileFromDialog);
     connect(m_command6, &QPushButton::clicked, this, &MainWindow::startCheck);
@@ -227,7 +227,7 @@ void MainWindow::createStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(u"StatusBar1"_s);
     bar->setSizeGripEnabled(true);
-    bar->setFixedHeight(Dialogs::twipsToPixels(StatusBarHeight, this));
+    bar->setFixedHeight(Ui::twipsToPixels(StatusBarHeight, this));
     m_panel1 = named(new StatusPanel(bar), u"Panel1"_s);
     m_panel1->setAccessibleDescription(u"メッセージ"_s);
     m_panel2 = named(new QLabel(bar), u"Panel2"_s);
@@ -244,10 +244,10 @@ void MainWindow::createStatusBar()
     const QLocale locale = QLocale::system();
     const int padding = 2 * metrics.horizontalAdvance(u' ') + 4;
     m_panel2->setFixedWidth(std::max(
-        Dialogs::twipsToPixels(1000, this),
+        Ui::twipsToPixels(1000, this),
         metrics.horizontalAdvance(locale.toString(QDate(2000, 12, 28), QLocale::ShortFormat)) +
             padding));
-    m_panel3->setFixedWidth(std::max(Dialogs::twipsToPixels(700, this),
+    m_panel3->setFixedWidth(std::max(Ui::twipsToPixels(700, this),
                                      metrics.horizontalAdvance(u"00:00:00 PM"_s) + padding));
     m_panel2->setAlignment(Qt::AlignCenter);
     m_panel3->setAlignment(Qt::AlignCenter);
@@ -281,8 +281,8 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::runLoadStep()
 {
     const int frameHeight = 0; // the window manager's frame is not known before the first show
-    resize(Dialogs::twipsToPixels(DesignedWidth, this),
-           Dialogs::twipsToPixels(LoadHeight, this) - frameHeight);
+    resize(Ui::twipsToPixels(DesignedWidth, this),
+           Ui::twipsToPixels(LoadHeight, this) - frameHeight);
     m_layout = MainLayout::afterLoad();
     applyLayout();
     setStatus(u"[...]ボタンクリックし、HTMLファイルを開いてください。"_s);
@@ -296,7 +296,7 @@ void MainWindow::runLoadStep()
 void MainWindow::applyLayout()
 {
     const auto place = [this](QWidget *widget, const TwipRect &rect) {
-        widget->setGeometry(Dialogs::twipRect(rect.left, rect.top, rect.width, rect.height, this));
+        widget->setGeometry(Ui::twipRect(rect.left, rect.top, rect.width, rect.height, this));
     };
     place(m_file, m_layout.file);
     place(m_command1, m_layout.command1);
@@ -314,8 +314,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
         return;
     }
     const QSize outer = frameGeometry().size();
-    if (relayout(m_layout, Dialogs::pixelsToTwips(outer.width(), this),
-                 Dialogs::pixelsToTwips(outer.height(), this))) {
+    if (relayout(m_layout, Ui::pixelsToTwips(outer.width(), this),
+                 Ui::pixelsToTwips(outer.height(), this))) {
         applyLayout();
     }
 }
@@ -332,8 +332,8 @@ void MainWindow::showClock()
 
 void MainWindow::openFileFromDialog()
 {
-    const QString path = Dialogs::prompter().openFileName(this, u"Velmora"_s,
-                                                          u"HTMLファイル(*.htm,*.html) (*.htm*)"_s);
+    const QString path =
+        Ui::prompter().openFileName(this, u"Velmora"_s, u"HTMLファイル(*.htm,*.html) (*.htm*)"_s);
     if (path.isEmpty()) {
         return;
     }
@@ -344,7 +344,7 @@ bool MainWindow::openFile(const QString &path)
 {
     QString reason;
     if (!m_document.load(path, &reason)) {
-        Dialogs::prompter().tell(this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, reason));
+        Ui::prompter().tell(this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, reason));
         return false;
     }
     m_file->setText(path);
@@ -374,12 +374,12 @@ void MainWindow::setMenusEnabled(bool enabled)
 
 bool MainWindow::confirm(const QString &question)
 {
-    return Dialogs::prompter().ask(this, question) == Dialogs::Answer::Yes;
+    return Ui::prompter().ask(this, question) == Ui::Answer::Yes;
 }
 
 void MainWindow::tell(const QString &message)
 {
-    Dialogs::prompter().tell(this, message);
+    Ui::prompter().tell(this, message);
 }
 
 void MainWindow::playCue(Engine::RunCue cue)

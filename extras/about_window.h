@@ -5,9 +5,11 @@
 class QLabel;
 class QPushButton;
 
-namespace Velmora::Extras {
-
+namespace Velmora::Ui {
 class LinkLabel;
+}
+
+namespace Velmora::Extras {
 
 // The about window "form4": product name, version, release date, icon, author credit, and links
 // to the download page and to the support mail address. Built anew at each opening.
@@ -25,7 +27,7 @@ private:
     void buildControls();
     void buildRule();
     QLabel *addFittedLabel(const QString &name, const QString &text, int left, int top);
-    LinkLabel *addLink(const QString &name, const QString &text, int left, int top);
+    Ui::LinkLabel *addLink(const QString &name, const QString &text, int left, int top);
 
     QLabel *m_version = nullptr; // lblv
 };

@@ -1,10 +1,10 @@
 #include "settings/sound_dialog.h"
 
-#include "app/dialogs/dialogs.h"
-#include "app/dialogs/fonts.h"
-#include "app/dialogs/twips.h"
 #include "settings/settings_store.h"
 #include "settings/sound_player.h"
+#include "ui/fonts.h"
+#include "ui/prompter.h"
+#include "ui/twips.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -56,10 +56,10 @@ SoundDialog::SoundDialog(SoundSlots &sounds, QWidget *parent)
     setObjectName(u"Form3"_s);
     setWindowTitle(u"サウンドの設定"_s);
     // The designed sizes assume the 9-point Japanese gothic that the window's texts are set in.
-    setFont(Dialogs::gothicFont(9));
+    setFont(Ui::gothicFont(9));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setFixedSize(QSize(Dialogs::twipsToPixels(6990, this), Dialogs::twipsToPixels(5430, this)));
+    setFixedSize(QSize(Ui::twipsToPixels(6990, this), Ui::twipsToPixels(5430, this)));
 
     m_player->setUp();
     for (int row = 0; row < RowCount; ++row) {
@@ -67,10 +67,10 @@ SoundDialog::SoundDialog(SoundSlots &sounds, QWidget *parent)
     }
 
     QPushButton *ok =
-        addButton(this, u"Command3"_s, u"OK"_s, Dialogs::twipRect(1680, 4920, 1335, 375, this));
+        addButton(this, u"Command3"_s, u"OK"_s, Ui::twipRect(1680, 4920, 1335, 375, this));
     ok->setDefault(true);
-    QPushButton *cancel = addButton(this, u"Command4"_s, u"キャンセル"_s,
-                                    Dialogs::twipRect(3840, 4920, 1335, 375, this));
+    QPushButton *cancel =
+        addButton(this, u"Command4"_s, u"キャンセル"_s, Ui::twipRect(3840, 4920, 1335, 375, this));
     connect(ok, &QPushButton::clicked, this, &SoundDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &SoundDialog::reject);
 }
@@ -82,19 +82,19 @@ void SoundDialog::addRow(int row, Cue cue)
     auto *frame = new QGroupBox(rowCaption(cue), this);
     frame->setObjectName(u"Frame1_%1"_s.arg(row + 1));
     frame->setProperty("cueKey", cueKey(cue));
-    frame->setGeometry(Dialogs::twipRect(240, 120 + 1200 * row, 6495, 975, this));
+    frame->setGeometry(Ui::twipRect(240, 120 + 1200 * row, 6495, 975, this));
 
     auto *path = new QLineEdit(m_sounds[cue], frame);
     path->setObjectName(u"Text1"_s);
-    path->setFont(Dialogs::gothicFont(11.25));
-    path->setGeometry(Dialogs::twipRect(240, 360, 4935, 375, this));
+    path->setFont(Ui::gothicFont(11.25));
+    path->setGeometry(Ui::twipRect(240, 360, 4935, 375, this));
     m_paths[row] = path;
 
     QPushButton *browse =
-        addButton(frame, u"Command2"_s, u"..."_s, Dialogs::twipRect(5160, 360, 375, 375, this));
+        addButton(frame, u"Command2"_s, u"..."_s, Ui::twipRect(5160, 360, 375, 375, this));
     browse->setAccessibleName(u"サウンドファイルを選ぶ"_s);
     QPushButton *preview =
-        addButton(frame, u"Command1"_s, u"再生"_s, Dialogs::twipRect(5640, 360, 615, 375, this));
+        addButton(frame, u"Command1"_s, u"再生"_s, Ui::twipRect(5640, 360, 615, 375, this));
     connect(browse, &QPushButton::clicked, this, [this, path] { this->browse(path); });
     connect(preview, &QPushButton::clicked, this, [this, path] { m_player->play(path->text()); });
 }
@@ -127,7 +127,7 @@ void SoundDialog::done(int result)
 void SoundDialog::browse(QLineEdit *path)
 {
     const QString chosen =
-        Dialogs::prompter().openFileName(this, QString(), u"サウンドファイル(*.wav) (*.wav)"_s);
+        Ui::prompter().openFileName(this, QString(), u"サウンドファイル(*.wav) (*.wav)"_s);
     if (!chosen.isEmpty()) {
         path->setText(chosen);
     }

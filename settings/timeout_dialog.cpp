@@ -1,12 +1,12 @@
 #include "settings/timeout_dialog.h"
 
-#include "app/dialogs/dialogs.h"
-#include "app/dialogs/fonts.h"
-#include "app/dialogs/twips.h"
 #include "engine/web_fetch.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
 #include "settings/timeout_entry.h"
+#include "ui/fonts.h"
+#include "ui/prompter.h"
+#include "ui/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -60,11 +60,10 @@ TimeoutDialog::TimeoutDialog(Engine::WebFetch &inet, QWidget *parent)
     setObjectName(u"Form2"_s);
     setWindowTitle(u"タイムアウトの設定"_s);
     // The designed sizes assume the 9-point Japanese gothic that the window's texts are set in.
-    setFont(Dialogs::gothicFont(9));
+    setFont(Ui::gothicFont(9));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setFixedSize(
-        QSize(Dialogs::twipsToPixels(4575, this), Dialogs::twipsToPixels(2805 + ExtraRow, this)));
+    setFixedSize(QSize(Ui::twipsToPixels(4575, this), Ui::twipsToPixels(2805 + ExtraRow, this)));
     buildControls();
 
     m_timeout->setText(QString::number(inet.RequestTimeout()));
@@ -76,39 +75,39 @@ TimeoutDialog::~TimeoutDialog() = default;
 void TimeoutDialog::buildControls()
 {
     addLabel(this, u"Label1"_s, u"タイムアウトとは・・・"_s,
-             Dialogs::twipRect(120, 240, 4335, 255, this));
+             Ui::twipRect(120, 240, 4335, 255, this));
     QLabel *text =
-        addLabel(this, u"Label2"_s, explanation(), Dialogs::twipRect(240, 480, 4215, 975, this));
+        addLabel(this, u"Label2"_s, explanation(), Ui::twipRect(240, 480, 4215, 975, this));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QLabel *caption = addLabel(this, u"Label3"_s, u"タイムアウトの時間"_s,
-                               Dialogs::twipRect(975, 1710, 1455, 180, this));
+                               Ui::twipRect(975, 1710, 1455, 180, this));
     caption->adjustSize();
 
     m_timeout = new QLineEdit(this);
     m_timeout->setObjectName(u"Text1"_s);
-    m_timeout->setFont(Dialogs::gothicFont(11.25));
-    m_timeout->setGeometry(Dialogs::twipRect(2595, 1635, 735, 330, this));
+    m_timeout->setFont(Ui::gothicFont(11.25));
+    m_timeout->setGeometry(Ui::twipRect(2595, 1635, 735, 330, this));
     caption->setBuddy(m_timeout);
-    addLabel(this, u"Label4"_s, u"秒"_s, Dialogs::twipRect(3345, 1680, 255, 255, this));
+    addLabel(this, u"Label4"_s, u"秒"_s, Ui::twipRect(3345, 1680, 255, 255, this));
 
     QLabel *parallelCaption = addLabel(this, u"Label5"_s, u"同時接続数"_s,
-                                       Dialogs::twipRect(975, 1710 + ExtraRow, 1455, 180, this));
+                                       Ui::twipRect(975, 1710 + ExtraRow, 1455, 180, this));
     parallelCaption->adjustSize();
     m_parallelFetches = new QSpinBox(this);
     m_parallelFetches->setObjectName(u"Text2"_s);
-    m_parallelFetches->setFont(Dialogs::gothicFont(11.25));
+    m_parallelFetches->setFont(Ui::gothicFont(11.25));
     m_parallelFetches->setRange(MinParallelFetches, MaxParallelFetches);
-    m_parallelFetches->setGeometry(Dialogs::twipRect(2595, 1635 + ExtraRow, 735, 330, this));
+    m_parallelFetches->setGeometry(Ui::twipRect(2595, 1635 + ExtraRow, 735, 330, this));
     parallelCaption->setBuddy(m_parallelFetches);
 
     QPushButton *ok = addButton(this, u"Command1"_s, u"OK"_s,
-                                Dialogs::twipRect(420, 2280 + ExtraRow, 1095, 375, this));
+                                Ui::twipRect(420, 2280 + ExtraRow, 1095, 375, this));
     ok->setDefault(true);
     QPushButton *cancel = addButton(this, u"Command2"_s, u"キャンセル"_s,
-                                    Dialogs::twipRect(1740, 2280 + ExtraRow, 1095, 375, this));
+                                    Ui::twipRect(1740, 2280 + ExtraRow, 1095, 375, this));
     QPushButton *help = addButton(this, u"Command3"_s, u"ヘルプ"_s,
-                                  Dialogs::twipRect(3060, 2280 + ExtraRow, 1095, 375, this));
+                                  Ui::twipRect(3060, 2280 + ExtraRow, 1095, 375, this));
 
     connect(ok, &QPushButton::clicked, this, &TimeoutDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &TimeoutDialog::close);
@@ -142,7 +141,7 @@ void TimeoutDialog::confirm()
     }
     const TimeoutEntry entry = readTimeoutEntry(m_timeout->text());
     if (entry.problem != TimeoutEntry::Problem::None) {
-        Dialogs::prompter().tell(
+        Ui::prompter().tell(
             this, timeoutEntryMessage(entry.problem, m_timeout->text(), m_inet->RequestTimeout()));
         return;
     }

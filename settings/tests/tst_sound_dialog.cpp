@@ -1,10 +1,10 @@
-#include "app/dialogs/twips.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
 #include "settings/sound_dialog.h"
 #include "settings/sound_player.h"
 #include "testsupport/gui/recording_sound_player.h"
 #include "testsupport/gui/scripted_prompter.h"
+#include "ui/twips.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         SoundDialog *window = openWindow();
         const auto place = [window](int l, int t, int w, int h) {
-            return Velmora::Dialogs::twipRect(l, t, w, h, window);
+            return Velmora::Ui::twipRect(l, t, w, h, window);
         };
         for (int number = 1; number <= 4; ++number) {
             QCOMPARE(row(window, number)->geometry(),

@@ -1,14 +1,14 @@
-#include "extras/fixed_dialog.h"
+#include "ui/fixed_dialog.h"
 
-#include "app/dialogs/fonts.h"
-#include "app/dialogs/twips.h"
 #include "resources/pictures.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
 
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace Velmora::Extras {
+namespace Velmora::Ui {
 
 void setUpFixedDialog(QDialog *window, int clientWidthTwips, int clientHeightTwips)
 {
@@ -16,9 +16,9 @@ void setUpFixedDialog(QDialog *window, int clientWidthTwips, int clientHeightTwi
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint);
     window->setWindowIcon(Resources::programIcon());
-    window->setFont(Dialogs::gothicFont(9));
-    window->setFixedSize(Dialogs::twipsToPixels(clientWidthTwips, window),
-                         Dialogs::twipsToPixels(clientHeightTwips, window));
+    window->setFont(Ui::gothicFont(9));
+    window->setFixedSize(Ui::twipsToPixels(clientWidthTwips, window),
+                         Ui::twipsToPixels(clientHeightTwips, window));
     const QWidget *parent = window->parentWidget();
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (screen) {
@@ -26,4 +26,4 @@ void setUpFixedDialog(QDialog *window, int clientWidthTwips, int clientHeightTwi
     }
 }
 
-} // namespace Velmora::Extras
+} // namespace Velmora::Ui

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace Velmora::Dialogs {
+namespace Velmora::Ui {
 
 // Window layouts are given in twips: 1/1440 inch, 15 twips to a pixel at 96 dots per inch.
 // Qt's logical pixels already follow the screen's scale factor, so the conversion goes through
@@ -14,4 +14,4 @@ int twipsToPixels(int twips, const QWidget *widget);
 int pixelsToTwips(int pixels, const QWidget *widget);
 QRect twipRect(int left, int top, int width, int height, const QWidget *widget);
 
-} // namespace Velmora::Dialogs
+} // namespace Velmora::Ui

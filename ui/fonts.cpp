@@ -1,10 +1,10 @@
-#include "app/dialogs/fonts.h"
+#include "ui/fonts.h"
 
 #include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace Velmora::Dialogs {
+namespace Velmora::Ui {
 namespace {
 
 QFont fontWithFamilies(const QStringList &families, double points)
@@ -31,4 +31,4 @@ QFont minchoFont(double points)
                             points);
 }
 
-} // namespace Velmora::Dialogs
+} // namespace Velmora::Ui
