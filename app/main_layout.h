@@ -1,25 +1,18 @@
 #pragma once
 
-namespace Velmora::App {
+#include "ui/twips.h"
 
-// A control's place in twips, from the top left corner of the window's client area.
-struct TwipRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const TwipRect &) const = default;
-};
+namespace Velmora::App {
 
 // The places of the main window's controls that follow the window's size.
 struct MainLayout {
-    TwipRect file{120, 240, 4575, 330};
-    TwipRect command1{4680, 240, 375, 330};
-    TwipRect command6{5160, 240, 1815, 330};
-    TwipRect html{120, 720, 6975, 1935};
-    TwipRect textlink{120, 2760, 6975, 330};
-    TwipRect progress{120, 3120, 6015, 375};
-    TwipRect command4{6120, 3120, 975, 375};
+    Ui::TwipRect file{120, 240, 4575, 330};
+    Ui::TwipRect command1{4680, 240, 375, 330};
+    Ui::TwipRect command6{5160, 240, 1815, 330};
+    Ui::TwipRect html{120, 720, 6975, 1935};
+    Ui::TwipRect textlink{120, 2760, 6975, 330};
+    Ui::TwipRect progress{120, 3120, 6015, 375};
+    Ui::TwipRect command4{6120, 3120, 975, 375};
 
     // The layout as the load step leaves it: the progress bar and the abort button moved down.
     static MainLayout afterLoad();

@@ -14,6 +14,7 @@
 #include "settings/sound_dialog.h"
 #include "settings/sound_player.h"
 #include "settings/timeout_dialog.h"
+#include "ui/controls.h"
 #include "ui/fonts.h"
 #include "ui/prompter.h"
 #include "ui/twips.h"
@@ -100,39 +101,38 @@ void MainWindow::createControls()
 {
     auto *client = new QWidget(this);
     setCentralWidget(client);
-    const QFont boxFont = Ui::gothicFont(11.25);
 
-    m_file = named(new QLineEdit(client), u"file"_s, u"HTMLファイルのパス"_s);
-    m_file->setFont(boxFont);
-    m_command1 = named(new QPushButton(u"..."_s, client), u"Command1"_s, u"HTMLファイルを開く"_s);
-    m_command6 = named(new QPushButton(u"リンクチェック開始"_s, client), u"Command6"_s,
-                       u"リンクチェック開始"_s);
+    m_file = Ui::addTextBox(client, u"file"_s, m_layout.file);
+    m_file->setAccessibleName(u"HTMLファイルのパス"_s);
+    m_command1 = Ui::addButton(client, u"Command1"_s, u"..."_s, m_layout.command1);
+    m_command1->setAccessibleName(u"HTMLファイルを開く"_s);
+    m_command6 = Ui::addButton(client, u"Command6"_s, u"リンクチェック開始"_s, m_layout.command6);
+    m_command6->setAccessibleName(u"リンクチェック開始"_s);
 
     m_html = named(new TextView(client), u"html"_s, u"HTMLファイルの内容"_s);
     m_html->setFont(Ui::gothicFont(10.5));
 
-    m_label1 = named(new QLabel(u"調査中"_s, client), u"Label1"_s);
+    m_label1 = Ui::addFittedLabel(client, u"Label1"_s, u"調査中"_s, 1320, 720);
     m_label1->setFont(Ui::minchoFont(72));
+    m_label1->adjustSize();
     QPalette red = m_label1->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     m_label1->setPalette(red);
-    m_label1->setTextFormat(Qt::PlainText);
     m_label1->hide();
 
-    m_label2 = named(
-        new QLabel(
-            u"なるべくブラウザなど他のインターネットアプリケーションは使わないようにして"
-            u"ください。Velmoraの接続速度が遅くなりリンクチェックが失敗する場合があります。"_s,
-            client),
-        u"Label2"_s);
+    // Two lines of the warning need more than its designed single line.
+    m_label2 = Ui::addLabel(
+        client, u"Label2"_s,
+        u"なるべくブラウザなど他のインターネットアプリケーションは使わないようにして"
+        u"ください。Velmoraの接続速度が遅くなりリンクチェックが失敗する場合があります。"_s,
+        {240, 2280, 6735, 660});
     m_label2->setAccessibleDescription(u"注意"_s);
     m_label2->setWordWrap(true);
-    m_label2->setTextFormat(Qt::PlainText);
     m_label2->hide();
 
-    m_textlink = named(new QLineEdit(u"ファイルを開き、リンクチェックをしましょう。"_s, client),
-                       u"textlink"_s, u"調査中のリンク"_s);
-    m_textlink->setFont(boxFont);
+    m_textlink = Ui::addTextBox(client, u"textlink"_s, m_layout.textlink);
+    m_textlink->setText(u"ファイルを開き、リンクチェックをしましょう。"_s);
+    m_textlink->setAccessibleName(u"調査中のリンク"_s);
     m_textlink->setReadOnly(true);
     m_textlink->setEnabled(false);
 
@@ -140,14 +140,9 @@ void MainWindow::createControls()
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_command4 = named(new QPushButton(u"中止"_s, client), u"Command4"_s, u"中止"_s);
+    m_command4 = Ui::addButton(client, u"Command4"_s, u"中止"_s, m_layout.command4);
+    m_command4->setAccessibleName(u"中止"_s);
     m_command4->setEnabled(false);
-
-    const QRect label1 = Ui::twipRect(1320, 720, 4320, 1455, this);
-    m_label1->move(label1.topLeft());
-    m_label1->adjustSize();
-    // Two lines of the warning need more than its designed single line.
-    m_label2->setGeometry(Ui::twipRect(240, 2280, 6735, 660, this));
 
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::openFileFromDialog);
     connect(m_command6, &QPushButton::clicked, this, &MainWindow::startCheck);
@@ -295,8 +290,8 @@ void MainWindow::runLoadStep()
 
 void MainWindow::applyLayout()
 {
-    const auto place = [this](QWidget *widget, const TwipRect &rect) {
-        widget->setGeometry(Ui::twipRect(rect.left, rect.top, rect.width, rect.height, this));
+    const auto place = [this](QWidget *widget, const Ui::TwipRect &rect) {
+        widget->setGeometry(Ui::twipRect(rect, this));
     };
     place(m_file, m_layout.file);
     place(m_command1, m_layout.command1);

@@ -3,6 +3,7 @@
 #include "extras/links.h"
 #include "extras/version_text.h"
 #include "resources/pictures.h"
+#include "ui/controls.h"
 #include "ui/fixed_dialog.h"
 #include "ui/fonts.h"
 #include "ui/link_label.h"
@@ -48,15 +49,13 @@ void AboutWindow::showModal(QWidget *parent)
 
 void AboutWindow::buildControls()
 {
-    auto *ok = new QPushButton(u"OK"_s, this);
-    ok->setObjectName(u"cmdOK"_s);
-    ok->setGeometry(Ui::twipRect(3840, 840, 1380, 345, this));
+    QPushButton *ok = Ui::addButton(this, u"cmdOK"_s, u"OK"_s, {3840, 840, 1380, 345});
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept); // Esc closes as well, by QDialog
 
-    addFittedLabel(u"Label6"_s, u"2000.06.08"_s, 240, 120);
+    Ui::addFittedLabel(this, u"Label6"_s, u"2000.06.08"_s, 240, 120);
 
-    QLabel *title = addFittedLabel(u"lblTitle"_s, u"Velmora"_s, 1320, 120);
+    QLabel *title = Ui::addFittedLabel(this, u"lblTitle"_s, u"Velmora"_s, 1320, 120);
     QFont titleFont = Ui::gothicFont(20.25);
     titleFont.setItalic(true);
     title->setFont(titleFont);
@@ -73,15 +72,17 @@ void AboutWindow::buildControls()
         Resources::renderPicture(Resources::ProgramIconPath, image->size(), devicePixelRatioF()));
     image->setScaledContents(true);
 
-    m_version = addFittedLabel(u"lblv"_s, u"Ver 2.1.2"_s, 4080, 360);
+    m_version = Ui::addFittedLabel(this, u"lblv"_s, u"Ver 2.1.2"_s, 4080, 360);
     m_version->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    addFittedLabel(u"Label1"_s, u"BY"_s + QChar(0x3000) + AuthorName, 2040, 720);
+    Ui::addFittedLabel(this, u"Label1"_s, u"BY"_s + QChar(0x3000) + AuthorName, 2040, 720);
 
-    connect(addLink(u"Label3"_s, u"最新版はここから入手してください。"_s, 1350, 2520),
-            &Ui::LinkLabel::clicked, this, [this] { openDownloadPage(this); });
-    connect(addLink(u"Label2"_s, u"サポート・要望はメールにて受け付けます。"_s, 1073, 2880),
-            &Ui::LinkLabel::clicked, this, [this] { openSupportMail(this); });
+    Ui::LinkLabel *download =
+        Ui::addLinkLabel(this, u"Label3"_s, u"最新版はここから入手してください。"_s, 1350, 2520);
+    connect(download, &Ui::LinkLabel::clicked, this, [this] { openDownloadPage(this); });
+    Ui::LinkLabel *support = Ui::addLinkLabel(
+        this, u"Label2"_s, u"サポート・要望はメールにて受け付けます。"_s, 1073, 2880);
+    connect(support, &Ui::LinkLabel::clicked, this, [this] { openSupportMail(this); });
     ok->setFocus();
 }
 
@@ -106,26 +107,6 @@ void AboutWindow::buildRule()
         colours.setColor(QPalette::Window, colours.color(line.role));
         rule->setPalette(colours);
     }
-}
-
-QLabel *AboutWindow::addFittedLabel(const QString &name, const QString &text, int left, int top)
-{
-    auto *label = new QLabel(this);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->move(Ui::twipRect(left, top, 0, 0, this).topLeft());
-    label->adjustSize();
-    return label;
-}
-
-Ui::LinkLabel *AboutWindow::addLink(const QString &name, const QString &text, int left, int top)
-{
-    auto *link = new Ui::LinkLabel(text, this);
-    link->setObjectName(name);
-    link->move(Ui::twipRect(left, top, 0, 0, this).topLeft());
-    link->adjustSize();
-    return link;
 }
 
 } // namespace Velmora::Extras

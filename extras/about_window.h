@@ -3,11 +3,6 @@
 #include <QDialog>
 
 class QLabel;
-class QPushButton;
-
-namespace Velmora::Ui {
-class LinkLabel;
-}
 
 namespace Velmora::Extras {
 
@@ -26,8 +21,6 @@ public:
 private:
     void buildControls();
     void buildRule();
-    QLabel *addFittedLabel(const QString &name, const QString &text, int left, int top);
-    Ui::LinkLabel *addLink(const QString &name, const QString &text, int left, int top);
 
     QLabel *m_version = nullptr; // lblv
 };

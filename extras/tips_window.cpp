@@ -6,8 +6,8 @@
 #include "extras/tip_lines.h"
 #include "resources/pictures.h"
 #include "settings/settings_store.h"
+#include "ui/controls.h"
 #include "ui/fixed_dialog.h"
-#include "ui/fonts.h"
 #include "ui/link_label.h"
 #include "ui/twips.h"
 
@@ -132,31 +132,25 @@ void TipsWindow::buildPicture()
     bulb->setPixmap(
         Resources::renderPicture(Resources::LightBulbPath, bulbSize, devicePixelRatioF()));
 
-    auto *heading = new QLabel(u"便利な使い方..."_s, picture);
-    heading->setObjectName(u"Label1"_s);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setGeometry(Ui::twipRect(540, 180, 2655, 255, this));
+    QLabel *heading =
+        Ui::addLabel(picture, u"Label1"_s, u"便利な使い方..."_s, {540, 180, 2655, 255});
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     makeWhite(heading);
 
-    m_tipText = new QLabel(picture);
-    m_tipText->setObjectName(u"lblTipText"_s);
-    m_tipText->setTextFormat(Qt::PlainText); // a tip is file text, never markup
+    // A tip is file text: the label shows it as plain text, never as markup.
+    m_tipText = Ui::addLabel(picture, u"lblTipText"_s, QString(), {180, 720, 3255, 1635});
     m_tipText->setWordWrap(true);
     m_tipText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_tipText->setGeometry(Ui::twipRect(180, 720, 3255, 1635, this));
     makeWhite(m_tipText);
 }
 
 void TipsWindow::buildControls()
 {
+    // The buttons stand in one column.
     const auto addButton = [this](const QString &name, const QString &text, int top) {
-        auto *button = new QPushButton(text, this);
-        button->setObjectName(name);
-        button->setGeometry(Ui::twipRect(4080, top, 1215, 375, this));
-        return button;
+        return Ui::addButton(this, name, text, {4080, top, 1215, 375});
     };
     QPushButton *ok = addButton(u"cmdOK"_s, u"OK"_s, 120);
     ok->setDefault(true);
@@ -168,10 +162,7 @@ void TipsWindow::buildControls()
     connect(addButton(u"Command1"_s, u"ﾊﾞｰｼﾞｮﾝ情報"_s, 1200), &QPushButton::clicked, this,
             &TipsWindow::openAboutWindow);
 
-    auto *download = new Ui::LinkLabel(u"最新版"_s, this);
-    download->setObjectName(u"Label3"_s);
-    download->move(Ui::twipRect(4410, 2280, 0, 0, this).topLeft());
-    download->adjustSize();
+    Ui::LinkLabel *download = Ui::addLinkLabel(this, u"Label3"_s, u"最新版"_s, 4410, 2280);
     connect(download, &Ui::LinkLabel::clicked, this, [this] { openDownloadPage(this); });
 
     m_startupBox = new QCheckBox(u"起動時にﾜﾝﾎﾟｲﾝﾄを表示する(&S)"_s, this);
@@ -185,10 +176,7 @@ void TipsWindow::buildControls()
                                ticked ? u"1"_s : u"0"_s);
     });
 
-    auto *support = new Ui::LinkLabel(u"サポート・要望"_s, this);
-    support->setObjectName(u"Label2"_s);
-    support->move(Ui::twipRect(4140, 2640, 0, 0, this).topLeft());
-    support->adjustSize();
+    Ui::LinkLabel *support = Ui::addLinkLabel(this, u"Label2"_s, u"サポート・要望"_s, 4140, 2640);
     connect(support, &Ui::LinkLabel::clicked, this, [this] { openSupportMail(this); });
 
     ok->setFocus();

@@ -45,7 +45,7 @@ private:
 
     SoundSlots &m_sounds;
     std::unique_ptr<SoundPlayer> m_player;
-    std::array<QLineEdit *, RowCount> m_paths{};
+    std::array<QLineEdit *, RowCount> m_pathBoxes{}; // Text1 of each frame, top to bottom
 };
 
 } // namespace Velmora::Settings

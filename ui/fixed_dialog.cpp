@@ -10,15 +10,23 @@
 
 namespace Velmora::Ui {
 
+Qt::WindowFlags fixedWindowFlags(Qt::WindowType type)
+{
+    return type | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+}
+
+void setFixedClientSize(QWidget *window, int widthTwips, int heightTwips)
+{
+    window->setFixedSize(twipsToPixels(widthTwips, window), twipsToPixels(heightTwips, window));
+}
+
 void setUpFixedDialog(QDialog *window, int clientWidthTwips, int clientHeightTwips)
 {
-    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint);
+    window->setWindowFlags(fixedWindowFlags(Qt::Dialog));
     window->setWindowIcon(Resources::programIcon());
-    window->setFont(Ui::gothicFont(9));
-    window->setFixedSize(Ui::twipsToPixels(clientWidthTwips, window),
-                         Ui::twipsToPixels(clientHeightTwips, window));
+    window->setFont(dialogFont());
+    setFixedClientSize(window, clientWidthTwips, clientHeightTwips);
     const QWidget *parent = window->parentWidget();
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (screen) {

@@ -31,4 +31,14 @@ QFont minchoFont(double points)
                             points);
 }
 
+QFont dialogFont()
+{
+    return gothicFont(9);
+}
+
+QFont textBoxFont()
+{
+    return gothicFont(11.25);
+}
+
 } // namespace Velmora::Ui

@@ -9,4 +9,9 @@ namespace Velmora::Ui {
 QFont gothicFont(double points); // "ＭＳ Ｐゴシック"
 QFont minchoFont(double points); // "ＭＳ 明朝"
 
+// The 9-point gothic that the dialogs' texts and layouts are designed in.
+QFont dialogFont();
+// The 11.25-point gothic of the text boxes.
+QFont textBoxFont();
+
 } // namespace Velmora::Ui

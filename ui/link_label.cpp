@@ -15,7 +15,7 @@ LinkLabel::LinkLabel(const QString &text, QWidget *parent)
 {
     setTextFormat(Qt::PlainText);
     setText(text);
-    QFont font = Ui::gothicFont(9);
+    QFont font = dialogFont();
     font.setUnderline(true);
     setFont(font);
     QPalette colours = palette();

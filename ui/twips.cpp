@@ -32,4 +32,9 @@ QRect twipRect(int left, int top, int width, int height, const QWidget *widget)
                  twipsToPixels(width, widget), twipsToPixels(height, widget));
 }
 
+QRect twipRect(const TwipRect &place, const QWidget *widget)
+{
+    return twipRect(place.left, place.top, place.width, place.height, widget);
+}
+
 } // namespace Velmora::Ui
