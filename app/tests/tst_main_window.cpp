@@ -360,7 +360,7 @@ void MainWindowTest::resizingFollowsTheRules()
     window->resize(100, 100); // below the limits: nothing moves
     QCOMPARE(window->currentLayout(), before);
     window->resize(900, 700);
-    QTRY_VERIFY(window->currentLayout().html.height > before.html.height);
+    QTRY_VERIFY(window->currentLayout().fileView.height > before.fileView.height);
     auto *progress = child<QProgressBar>(*window, u"Progress"_s);
     auto *abort = child<QPushButton>(*window, u"Command4"_s);
     QCOMPARE(abort->x(), progress->x() + progress->width());
