@@ -42,21 +42,6 @@ constexpr int DesignedWidth = 7245;
 constexpr int LoadHeight = 6000;
 constexpr int StatusBarHeight = 330;
 
-Settings::Cue settingsCue(Engine::RunCue cue)
-{
-    switch (cue) {
-    case Engine::RunCue::HtmlStart:
-        return Settings::Cue::HtmlStart;
-    case Engine::RunCue::HtmlFinish:
-        return Settings::Cue::HtmlFinish;
-    case Engine::RunCue::LinkStart:
-        return Settings::Cue::LinkStart;
-    case Engine::RunCue::LinkFinish:
-        break;
-    }
-    return Settings::Cue::LinkFinish;
-}
-
 // Every control carries its designed name as object name, and what it is for as the name a
 // screen reader announces.
 template<typename Widget>
@@ -382,7 +367,7 @@ void MainWindow::tell(const QString &message)
 
 void MainWindow::playCue(Engine::RunCue cue)
 {
-    m_cuePlayer->play(Settings::programState().sounds[settingsCue(cue)]);
+    m_cuePlayer->play(Settings::programState().sounds[cue]);
 }
 
 void MainWindow::enterBusyState()

@@ -20,19 +20,20 @@ namespace {
 
 QPointer<SoundDialog> openWindow;
 
-constexpr std::array<Cue, 4> RowCues{Cue::HtmlStart, Cue::HtmlFinish, Cue::LinkStart,
-                                     Cue::LinkFinish};
+constexpr std::array<Engine::RunCue, 4> RowCues{
+    Engine::RunCue::HtmlStart, Engine::RunCue::HtmlFinish, Engine::RunCue::LinkStart,
+    Engine::RunCue::LinkFinish};
 
-QString rowCaption(Cue cue)
+QString rowCaption(Engine::RunCue cue)
 {
     switch (cue) {
-    case Cue::HtmlStart:
+    case Engine::RunCue::HtmlStart:
         return u"HTMLチェック開始時"_s;
-    case Cue::HtmlFinish:
+    case Engine::RunCue::HtmlFinish:
         return u"HTMLチェック終了時（このチェックが終わると自動的にリンクチェックが開始されます）"_s;
-    case Cue::LinkStart:
+    case Engine::RunCue::LinkStart:
         return u"リンクチェック開始時"_s;
-    case Cue::LinkFinish:
+    case Engine::RunCue::LinkFinish:
         break;
     }
     return u"リンクチェック終了時"_s;
@@ -68,7 +69,7 @@ SoundDialog::SoundDialog(SoundSlots &sounds, QWidget *parent)
 
 SoundDialog::~SoundDialog() = default;
 
-void SoundDialog::addRow(int row, Cue cue)
+void SoundDialog::addRow(int row, Engine::RunCue cue)
 {
     auto *frame = new QGroupBox(rowCaption(cue), this);
     frame->setObjectName(u"Frame1_%1"_s.arg(row + 1));

@@ -39,7 +39,7 @@ public:
 private:
     static constexpr int RowCount = 4;
 
-    void addRow(int row, Cue cue);
+    void addRow(int row, Engine::RunCue cue);
     void browse(QLineEdit *path);
     void confirm();
 

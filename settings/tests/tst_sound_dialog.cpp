@@ -16,6 +16,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Velmora::Settings;
+using Velmora::Engine::RunCue;
 namespace TestSupport = Velmora::TestSupport;
 
 namespace {
@@ -39,7 +40,8 @@ SoundSlots startUp(const QString &folder = Folder)
 SoundSlots stored()
 {
     SoundSlots sounds;
-    for (Cue cue : {Cue::HtmlStart, Cue::HtmlFinish, Cue::LinkStart, Cue::LinkFinish}) {
+    for (RunCue cue :
+         {RunCue::HtmlStart, RunCue::HtmlFinish, RunCue::LinkStart, RunCue::LinkFinish}) {
         sounds[cue] = readSetting(u"sound"_s, cueKey(cue), u"(missing)"_s);
     }
     return sounds;
