@@ -1,7 +1,7 @@
 // The about window: the version text, the designed texts and layout, and how it closes.
 #include "extras/about_window.h"
 #include "extras/version_text.h"
-#include "modal_driver.h"
+#include "testsupport/gui/modal_driver.h"
 #include "ui/link_label.h"
 #include "velmora_version.h"
 
