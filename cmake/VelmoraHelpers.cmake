@@ -18,11 +18,11 @@ target_include_directories(velmora_common INTERFACE
   ${PROJECT_SOURCE_DIR}
   ${PROJECT_BINARY_DIR}/generated)
 
-# velmora_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI])
+# velmora_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>])
 # Builds one Qt Test program and registers it with CTest. Every test runs headless and with its
 # own temporary HOME and XDG folders, so no test can touch the user's real settings.
 function(velmora_add_test)
-  cmake_parse_arguments(ARG "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE velmora_common Qt6::Test ${ARG_LIBS})
@@ -63,14 +63,40 @@ function(velmora_ship_file source)
   set_property(GLOBAL APPEND PROPERTY VELMORA_SHIPPED_FILES ${VELMORA_PROGRAM_DIR}/${name})
 endfunction()
 
-# velmora_add_tests_in(<folder> LIBS <targets...> [GUI])
-# Registers every tst_<name>.cpp of <folder> as the test <subsystem>_<name>.
-function(velmora_add_tests_in folder)
-  cmake_parse_arguments(ARG "GUI" "PREFIX" "LIBS" ${ARGN})
-  file(GLOB test_sources CONFIGURE_DEPENDS ${folder}/tst_*.cpp)
-  foreach(source ${test_sources})
-    get_filename_component(name ${source} NAME_WE)
-    string(REGEX REPLACE "^tst_" "" name ${name})
-    velmora_add_test(NAME ${ARG_PREFIX}_${name} SOURCES ${source} LIBS ${ARG_LIBS})
+# velmora_add_tests(<prefix> [CORE] [TESTS <names...>] LIBS <targets...> [DEPENDS <targets...>]
+#                   [TIMEOUT <seconds>])
+# Registers tests/tst_<name>.cpp of the calling folder as the test <prefix>_<name>, linking only
+# LIBS. Without TESTS it takes every tst_*.cpp there that no earlier call of the folder took, so a
+# folder's last call gathers its remaining tests and a new test file is never left out.
+# CORE: the tests link Qt Core and Network only; the test "layers" checks the built programs.
+# DEPENDS: targets that the tests need built first, such as files shipped into the program folder.
+function(velmora_add_tests prefix)
+  cmake_parse_arguments(ARG "CORE" "TIMEOUT" "TESTS;LIBS;DEPENDS" ${ARGN})
+  get_property(taken DIRECTORY PROPERTY VELMORA_TESTS_TAKEN)
+  if(ARG_TESTS)
+    set(names ${ARG_TESTS})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_*.cpp)
+    set(names)
+    foreach(source ${sources})
+      get_filename_component(name ${source} NAME_WE)
+      string(REGEX REPLACE "^tst_" "" name ${name})
+      if(NOT name IN_LIST taken)
+        list(APPEND names ${name})
+      endif()
+    endforeach()
+  endif()
+  foreach(name ${names})
+    set(test ${prefix}_${name})
+    velmora_add_test(NAME ${test} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/tst_${name}.cpp
+      LIBS ${ARG_LIBS} TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_DEPENDS)
+      add_dependencies(${test} ${ARG_DEPENDS})
+    endif()
+    if(ARG_CORE)
+      set_property(GLOBAL APPEND PROPERTY VELMORA_CORE_TESTS ${test})
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY VELMORA_TESTS_TAKEN ${name})
   endforeach()
 endfunction()
+
