@@ -68,7 +68,8 @@ endfunction()
 # Registers tests/tst_<name>.cpp of the calling folder as the test <prefix>_<name>, linking only
 # LIBS. Without TESTS it takes every tst_*.cpp there that no earlier call of the folder took, so a
 # folder's last call gathers its remaining tests and a new test file is never left out.
-# CORE: the tests link Qt Core and Network only; the test "layers" checks the built programs.
+# CORE: the tests link Qt Core and Network only: the configuration stops if they link Qt Gui or
+# Widgets, and the test "layers" checks what the built programs load.
 # DEPENDS: targets that the tests need built first, such as files shipped into the program folder.
 function(velmora_add_tests prefix)
   cmake_parse_arguments(ARG "CORE" "TIMEOUT" "TESTS;LIBS;DEPENDS" ${ARGN})
@@ -100,3 +101,54 @@ function(velmora_add_tests prefix)
   endforeach()
 endfunction()
 
+# velmora_linked_targets(<target> <variable>): the targets that <target> links, directly or through
+# the libraries it links, itself included.
+function(velmora_linked_targets target variable)
+  set(pending ${target})
+  set(seen)
+  while(NOT pending STREQUAL "")
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    set(items)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(values ${current} ${property})
+      if(values)
+        list(APPEND items ${values})
+      endif()
+    endforeach()
+    foreach(item IN LISTS items)
+      # A static library's private dependencies are passed on as $<LINK_ONLY:...>.
+      if(item MATCHES "^\\$<LINK_ONLY:([^$<>]+)>$")
+        list(APPEND pending ${CMAKE_MATCH_1})
+      elseif(NOT item MATCHES "^\\$<")
+        list(APPEND pending ${item})
+      endif()
+    endforeach()
+  endwhile()
+  set(${variable} ${seen} PARENT_SCOPE)
+endfunction()
+
+# velmora_add_layer_check(): after every subsystem is defined. Stops the configuration when a test
+# registered as CORE links Qt Gui or Widgets, and registers the test "layers"
+# (cmake/check_layers.cmake), which checks the includes of each layer and what the built Core
+# tests load.
+function(velmora_add_layer_check)
+  get_property(core_tests GLOBAL PROPERTY VELMORA_CORE_TESTS)
+  set(programs)
+  foreach(test ${core_tests})
+    velmora_linked_targets(${test} linked)
+    foreach(library Qt6::Widgets Qt6::Gui)
+      if(library IN_LIST linked)
+        message(FATAL_ERROR "${test} is registered as a Qt Core test but links ${library}")
+      endif()
+    endforeach()
+    list(APPEND programs $<TARGET_FILE:${test}>)
+  endforeach()
+  string(JOIN "|" programs ${programs})
+  add_test(NAME layers
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} "-DCORE_PROGRAMS=${programs}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+endfunction()
