@@ -5,8 +5,8 @@ namespace Velmora::App {
 MainLayout MainLayout::afterLoad()
 {
     MainLayout layout;
-    layout.progress.top = 4550;
-    layout.command4.top = 4550;
+    layout.progressBar.top = 4550;
+    layout.abortButton.top = 4550;
     return layout;
 }
 
@@ -15,17 +15,17 @@ bool relayout(MainLayout &layout, int outerWidth, int outerHeight)
     if (outerHeight <= 3150 || outerWidth <= 2780) {
         return false;
     }
-    layout.progress.top = outerHeight - 1450;
-    layout.progress.width = outerWidth - 1370;
-    layout.textlink.top = layout.progress.top - layout.textlink.height - 50;
-    layout.textlink.width = outerWidth - 350;
-    layout.command4.top = outerHeight - 1450;
-    layout.command4.left = layout.progress.left + layout.progress.width;
-    layout.command6.left = outerWidth - 2100;
-    layout.command1.left = outerWidth - 2580;
-    layout.file.width = outerWidth - 2700;
-    layout.html.width = outerWidth - 350;
-    layout.html.height = outerHeight - 2600;
+    layout.progressBar.top = outerHeight - 1450;
+    layout.progressBar.width = outerWidth - 1370;
+    layout.anchorBox.top = layout.progressBar.top - layout.anchorBox.height - 50;
+    layout.anchorBox.width = outerWidth - 350;
+    layout.abortButton.top = outerHeight - 1450;
+    layout.abortButton.left = layout.progressBar.left + layout.progressBar.width;
+    layout.startButton.left = outerWidth - 2100;
+    layout.openButton.left = outerWidth - 2580;
+    layout.pathBox.width = outerWidth - 2700;
+    layout.fileView.width = outerWidth - 350;
+    layout.fileView.height = outerHeight - 2600;
     return true;
 }
 

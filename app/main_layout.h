@@ -1,25 +1,18 @@
 #pragma once
 
-namespace Velmora::App {
+#include "ui/twips.h"
 
-// A control's place in twips, from the top left corner of the window's client area.
-struct TwipRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const TwipRect &) const = default;
-};
+namespace Velmora::App {
 
 // The places of the main window's controls that follow the window's size.
 struct MainLayout {
-    TwipRect file{120, 240, 4575, 330};
-    TwipRect command1{4680, 240, 375, 330};
-    TwipRect command6{5160, 240, 1815, 330};
-    TwipRect html{120, 720, 6975, 1935};
-    TwipRect textlink{120, 2760, 6975, 330};
-    TwipRect progress{120, 3120, 6015, 375};
-    TwipRect command4{6120, 3120, 975, 375};
+    Ui::TwipRect pathBox{120, 240, 4575, 330};      // file
+    Ui::TwipRect openButton{4680, 240, 375, 330};   // Command1
+    Ui::TwipRect startButton{5160, 240, 1815, 330}; // Command6
+    Ui::TwipRect fileView{120, 720, 6975, 1935};    // html
+    Ui::TwipRect anchorBox{120, 2760, 6975, 330};   // textlink
+    Ui::TwipRect progressBar{120, 3120, 6015, 375}; // Progress
+    Ui::TwipRect abortButton{6120, 3120, 975, 375}; // Command4
 
     // The layout as the load step leaves it: the progress bar and the abort button moved down.
     static MainLayout afterLoad();

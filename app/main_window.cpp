@@ -1,8 +1,5 @@
 #include "app/main_window.h"
 
-#include "app/dialogs/dialogs.h"
-#include "app/dialogs/fonts.h"
-#include "app/dialogs/twips.h"
 #include "app/status_panel.h"
 #include "app/text_view.h"
 #include "engine/program_folder.h"
@@ -17,6 +14,10 @@
 #include "settings/sound_dialog.h"
 #include "settings/sound_player.h"
 #include "settings/timeout_dialog.h"
+#include "ui/controls.h"
+#include "ui/fonts.h"
+#include "ui/prompter.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,21 +42,6 @@ constexpr int DesignedWidth = 7245;
 constexpr int LoadHeight = 6000;
 constexpr int StatusBarHeight = 330;
 
-Settings::Cue settingsCue(Engine::RunCue cue)
-{
-    switch (cue) {
-    case Engine::RunCue::HtmlStart:
-        return Settings::Cue::HtmlStart;
-    case Engine::RunCue::HtmlFinish:
-        return Settings::Cue::HtmlFinish;
-    case Engine::RunCue::LinkStart:
-        return Settings::Cue::LinkStart;
-    case Engine::RunCue::LinkFinish:
-        break;
-    }
-    return Settings::Cue::LinkFinish;
-}
-
 // Every control carries its designed name as object name, and what it is for as the name a
 // screen reader announces.
 template<typename Widget>
@@ -72,17 +58,17 @@ Widget *named(Widget *widget, const QString &name, const QString &accessibleName
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
-    , m_inet(new Engine::WebFetch(this))
+    , m_webFetch(new Engine::WebFetch(this))
     , m_endProcess([] { QCoreApplication::exit(0); })
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Velmora"_s);
     setWindowIcon(Resources::programIcon());
-    m_inet->setObjectName(u"Inet"_s);
+    m_webFetch->setObjectName(u"Inet"_s);
     createControls();
     createMenus();
     createStatusBar();
-    m_run = std::make_unique<Engine::CheckRun>(m_document, *m_inet,
+    m_run = std::make_unique<Engine::CheckRun>(m_document, *m_webFetch,
                                                static_cast<Engine::CheckRunView &>(*this), this);
     m_list = std::make_unique<Report::BrokenLinkList>(m_document, this);
     runLoadStep();
@@ -100,64 +86,59 @@ void MainWindow::createControls()
 {
     auto *client = new QWidget(this);
     setCentralWidget(client);
-    const QFont boxFont = Dialogs::gothicFont(11.25);
 
-    m_file = named(new QLineEdit(client), u"file"_s, u"HTMLファイルのパス"_s);
-    m_file->setFont(boxFont);
-    m_command1 = named(new QPushButton(u"..."_s, client), u"Command1"_s, u"HTMLファイルを開く"_s);
-    m_command6 = named(new QPushButton(u"リンクチェック開始"_s, client), u"Command6"_s,
-                       u"リンクチェック開始"_s);
+    m_pathBox = Ui::addTextBox(client, u"file"_s, m_layout.pathBox);
+    m_pathBox->setAccessibleName(u"HTMLファイルのパス"_s);
+    m_openButton = Ui::addButton(client, u"Command1"_s, u"..."_s, m_layout.openButton);
+    m_openButton->setAccessibleName(u"HTMLファイルを開く"_s);
+    m_startButton =
+        Ui::addButton(client, u"Command6"_s, u"リンクチェック開始"_s, m_layout.startButton);
+    m_startButton->setAccessibleName(u"リンクチェック開始"_s);
 
-    m_html = named(new TextView(client), u"html"_s, u"HTMLファイルの内容"_s);
-    m_html->setFont(Dialogs::gothicFont(10.5));
+    m_fileView = named(new TextView(client), u"html"_s, u"HTMLファイルの内容"_s);
+    m_fileView->setFont(Ui::gothicFont(10.5));
 
-    m_label1 = named(new QLabel(u"調査中"_s, client), u"Label1"_s);
-    m_label1->setFont(Dialogs::minchoFont(72));
-    QPalette red = m_label1->palette();
+    m_runningLabel = Ui::addFittedLabel(client, u"Label1"_s, u"調査中"_s, 1320, 720);
+    m_runningLabel->setFont(Ui::minchoFont(72));
+    m_runningLabel->adjustSize();
+    QPalette red = m_runningLabel->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    m_label1->setPalette(red);
-    m_label1->setTextFormat(Qt::PlainText);
-    m_label1->hide();
+    m_runningLabel->setPalette(red);
+    m_runningLabel->hide();
 
-    m_label2 = named(
-        new QLabel(
-            u"なるべくブラウザなど他のインターネットアプリケーションは使わないようにして"
-            u"ください。Velmoraの接続速度が遅くなりリンクチェックが失敗する場合があります。"_s,
-            client),
-        u"Label2"_s);
-    m_label2->setAccessibleDescription(u"注意"_s);
-    m_label2->setWordWrap(true);
-    m_label2->setTextFormat(Qt::PlainText);
-    m_label2->hide();
-
-    m_textlink = named(new QLineEdit(u"ファイルを開き、リンクチェックをしましょう。"_s, client),
-                       u"textlink"_s, u"調査中のリンク"_s);
-    m_textlink->setFont(boxFont);
-    m_textlink->setReadOnly(true);
-    m_textlink->setEnabled(false);
-
-    m_progress = named(new QProgressBar(client), u"Progress"_s, u"進み具合"_s);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
-    m_command4 = named(new QPushButton(u"中止"_s, client), u"Command4"_s, u"中止"_s);
-    m_command4->setEnabled(false);
-
-    const QRect label1 = Dialogs::twipRect(1320, 720, 4320, 1455, this);
-    m_label1->move(label1.topLeft());
-    m_label1->adjustSize();
     // Two lines of the warning need more than its designed single line.
-    m_label2->setGeometry(Dialogs::twipRect(240, 2280, 6735, 660, this));
+    m_runningNotice = Ui::addLabel(
+        client, u"Label2"_s,
+        u"なるべくブラウザなど他のインターネットアプリケーションは使わないようにして"
+        u"ください。Velmoraの接続速度が遅くなりリンクチェックが失敗する場合があります。"_s,
+        {240, 2280, 6735, 660});
+    m_runningNotice->setAccessibleDescription(u"注意"_s);
+    m_runningNotice->setWordWrap(true);
+    m_runningNotice->hide();
 
-    connect(m_command1, &QPushButton::clicked, this, &MainWindow::openFileFromDialog);
-    connect(m_command6, &QPushButton::clicked, this, &MainWindow::startCheck);
-    connect(m_command4, &QPushButton::clicked, this, [this] { m_run->requestAbort(); });
+    m_anchorBox = Ui::addTextBox(client, u"textlink"_s, m_layout.anchorBox);
+    m_anchorBox->setText(u"ファイルを開き、リンクチェックをしましょう。"_s);
+    m_anchorBox->setAccessibleName(u"調査中のリンク"_s);
+    m_anchorBox->setReadOnly(true);
+    m_anchorBox->setEnabled(false);
 
-    setTabOrder(m_file, m_command1);
-    setTabOrder(m_command1, m_command6);
-    setTabOrder(m_command6, m_html);
-    setTabOrder(m_html, m_textlink);
-    setTabOrder(m_textlink, m_command4);
+    m_progressBar = named(new QProgressBar(client), u"Progress"_s, u"進み具合"_s);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
+    m_abortButton = Ui::addButton(client, u"Command4"_s, u"中止"_s, m_layout.abortButton);
+    m_abortButton->setAccessibleName(u"中止"_s);
+    m_abortButton->setEnabled(false);
+
+    connect(m_openButton, &QPushButton::clicked, this, &MainWindow::openFileFromDialog);
+    connect(m_startButton, &QPushButton::clicked, this, &MainWindow::startCheck);
+    connect(m_abortButton, &QPushButton::clicked, this, [this] { m_run->requestAbort(); });
+
+    setTabOrder(m_pathBox, m_openButton);
+    setTabOrder(m_openButton, m_startButton);
+    setTabOrder(m_startButton, m_fileView);
+    setTabOrder(m_fileView, m_anchorBox);
+    setTabOrder(m_anchorBox, m_abortButton);
 }
 
 QAction *MainWindow::addMenuAction(QMenu *menu, const QString &name, const QString &caption,
@@ -183,8 +164,9 @@ void MainWindow::createMenus()
 
     QMenu *se = menuBar()->addMenu(u"設定"_s);
     se->setObjectName(u"se"_s);
-    m_opoint = addMenuAction(se, u"opoint"_s, u"起動時にワンポイントを表示する"_s, Qt::Key_F11);
-    m_opoint->setCheckable(true);
+    m_tipsAtStartupAction =
+        addMenuAction(se, u"opoint"_s, u"起動時にワンポイントを表示する"_s, Qt::Key_F11);
+    m_tipsAtStartupAction->setCheckable(true);
     QAction *sound = addMenuAction(se, u"sound"_s, u"サウンド"_s, {});
     QAction *timeout = addMenuAction(se, u"timeout"_s, u"タイムアウト"_s, {});
 
@@ -199,10 +181,10 @@ void MainWindow::createMenus()
     connect(open, &QAction::triggered, this, &MainWindow::openFileFromDialog);
     connect(end, &QAction::triggered, this, &QWidget::close);
     connect(start, &QAction::triggered, this, &MainWindow::startCheck);
-    connect(m_opoint, &QAction::triggered, this, &Extras::applyStartupTipsChoice);
+    connect(m_tipsAtStartupAction, &QAction::triggered, this, &Extras::applyStartupTipsChoice);
     connect(sound, &QAction::triggered, this, [this] { Settings::SoundDialog::open(this); });
     connect(timeout, &QAction::triggered, this, [this] {
-        Settings::TimeoutDialog *dialog = Settings::TimeoutDialog::open(*m_inet, this);
+        Settings::TimeoutDialog *dialog = Settings::TimeoutDialog::open(*m_webFetch, this);
         connect(dialog, &Settings::TimeoutDialog::helpRequested, this, &MainWindow::openHelpPage,
                 Qt::UniqueConnection);
     });
@@ -227,40 +209,41 @@ void MainWindow::createStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(u"StatusBar1"_s);
     bar->setSizeGripEnabled(true);
-    bar->setFixedHeight(Dialogs::twipsToPixels(StatusBarHeight, this));
-    m_panel1 = named(new StatusPanel(bar), u"Panel1"_s);
-    m_panel1->setAccessibleDescription(u"メッセージ"_s);
-    m_panel2 = named(new QLabel(bar), u"Panel2"_s);
-    m_panel2->setAccessibleDescription(u"日付"_s);
-    m_panel3 = named(new QLabel(bar), u"Panel3"_s);
-    m_panel3->setAccessibleDescription(u"時刻"_s);
-    for (QLabel *panel : std::initializer_list<QLabel *>{m_panel1, m_panel2, m_panel3}) {
+    bar->setFixedHeight(Ui::twipsToPixels(StatusBarHeight, this));
+    m_messagePanel = named(new StatusPanel(bar), u"Panel1"_s);
+    m_messagePanel->setAccessibleDescription(u"メッセージ"_s);
+    m_datePanel = named(new QLabel(bar), u"Panel2"_s);
+    m_datePanel->setAccessibleDescription(u"日付"_s);
+    m_timePanel = named(new QLabel(bar), u"Panel3"_s);
+    m_timePanel->setAccessibleDescription(u"時刻"_s);
+    for (QLabel *panel :
+         std::initializer_list<QLabel *>{m_messagePanel, m_datePanel, m_timePanel}) {
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
     }
     // The date and time panels keep their designed widths unless the user's formats need more.
-    const QFontMetrics metrics(m_panel2->font());
+    const QFontMetrics metrics(m_datePanel->font());
     const QLocale locale = QLocale::system();
     const int padding = 2 * metrics.horizontalAdvance(u' ') + 4;
-    m_panel2->setFixedWidth(std::max(
-        Dialogs::twipsToPixels(1000, this),
+    m_datePanel->setFixedWidth(std::max(
+        Ui::twipsToPixels(1000, this),
         metrics.horizontalAdvance(locale.toString(QDate(2000, 12, 28), QLocale::ShortFormat)) +
             padding));
-    m_panel3->setFixedWidth(std::max(Dialogs::twipsToPixels(700, this),
-                                     metrics.horizontalAdvance(u"00:00:00 PM"_s) + padding));
-    m_panel2->setAlignment(Qt::AlignCenter);
-    m_panel3->setAlignment(Qt::AlignCenter);
-    bar->addWidget(m_panel1, 1);
-    bar->addPermanentWidget(m_panel2);
-    bar->addPermanentWidget(m_panel3);
+    m_timePanel->setFixedWidth(std::max(Ui::twipsToPixels(700, this),
+                                        metrics.horizontalAdvance(u"00:00:00 PM"_s) + padding));
+    m_datePanel->setAlignment(Qt::AlignCenter);
+    m_timePanel->setAlignment(Qt::AlignCenter);
+    bar->addWidget(m_messagePanel, 1);
+    bar->addPermanentWidget(m_datePanel);
+    bar->addPermanentWidget(m_timePanel);
 
-    m_timer2 = new QTimer(this);
-    m_timer2->setObjectName(u"Timer2"_s);
-    m_timer2->setInterval(1000);
-    m_timer2->setTimerType(Qt::PreciseTimer);
-    connect(m_timer2, &QTimer::timeout, this, &MainWindow::showClock);
-    m_timer2->start();
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setObjectName(u"Timer2"_s);
+    m_clockTimer->setInterval(1000);
+    m_clockTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_clockTimer, &QTimer::timeout, this, &MainWindow::showClock);
+    m_clockTimer->start();
     showClock();
 }
 
@@ -281,12 +264,12 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::runLoadStep()
 {
     const int frameHeight = 0; // the window manager's frame is not known before the first show
-    resize(Dialogs::twipsToPixels(DesignedWidth, this),
-           Dialogs::twipsToPixels(LoadHeight, this) - frameHeight);
+    resize(Ui::twipsToPixels(DesignedWidth, this),
+           Ui::twipsToPixels(LoadHeight, this) - frameHeight);
     m_layout = MainLayout::afterLoad();
     applyLayout();
     setStatus(u"[...]ボタンクリックし、HTMLファイルを開いてください。"_s);
-    m_opoint->setChecked(Settings::programState().showTips == 1);
+    m_tipsAtStartupAction->setChecked(Settings::programState().showTips == 1);
     m_list->prepare();
     Settings::applyDefaultSounds(Settings::programState().sounds, Engine::programFolder());
     m_cuePlayer = Settings::createSoundPlayer();
@@ -295,16 +278,16 @@ void MainWindow::runLoadStep()
 
 void MainWindow::applyLayout()
 {
-    const auto place = [this](QWidget *widget, const TwipRect &rect) {
-        widget->setGeometry(Dialogs::twipRect(rect.left, rect.top, rect.width, rect.height, this));
+    const auto place = [this](QWidget *widget, const Ui::TwipRect &rect) {
+        widget->setGeometry(Ui::twipRect(rect, this));
     };
-    place(m_file, m_layout.file);
-    place(m_command1, m_layout.command1);
-    place(m_command6, m_layout.command6);
-    place(m_html, m_layout.html);
-    place(m_textlink, m_layout.textlink);
-    place(m_progress, m_layout.progress);
-    place(m_command4, m_layout.command4);
+    place(m_pathBox, m_layout.pathBox);
+    place(m_openButton, m_layout.openButton);
+    place(m_startButton, m_layout.startButton);
+    place(m_fileView, m_layout.fileView);
+    place(m_anchorBox, m_layout.anchorBox);
+    place(m_progressBar, m_layout.progressBar);
+    place(m_abortButton, m_layout.abortButton);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
@@ -314,8 +297,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
         return;
     }
     const QSize outer = frameGeometry().size();
-    if (relayout(m_layout, Dialogs::pixelsToTwips(outer.width(), this),
-                 Dialogs::pixelsToTwips(outer.height(), this))) {
+    if (relayout(m_layout, Ui::pixelsToTwips(outer.width(), this),
+                 Ui::pixelsToTwips(outer.height(), this))) {
         applyLayout();
     }
 }
@@ -323,17 +306,17 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::showClock()
 {
     const QLocale locale = QLocale::system();
-    m_panel2->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    m_datePanel->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat));
     // The user's time format, without the time zone that its long form may carry.
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     timeFormat.remove(u't').replace(u"  "_s, u" "_s);
-    m_panel3->setText(locale.toString(QTime::currentTime(), timeFormat.trimmed()));
+    m_timePanel->setText(locale.toString(QTime::currentTime(), timeFormat.trimmed()));
 }
 
 void MainWindow::openFileFromDialog()
 {
-    const QString path = Dialogs::prompter().openFileName(this, u"Velmora"_s,
-                                                          u"HTMLファイル(*.htm,*.html) (*.htm*)"_s);
+    const QString path =
+        Ui::prompter().openFileName(this, u"Velmora"_s, u"HTMLファイル(*.htm,*.html) (*.htm*)"_s);
     if (path.isEmpty()) {
         return;
     }
@@ -344,11 +327,11 @@ bool MainWindow::openFile(const QString &path)
 {
     QString reason;
     if (!m_document.load(path, &reason)) {
-        Dialogs::prompter().tell(this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, reason));
+        Ui::prompter().tell(this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, reason));
         return false;
     }
-    m_file->setText(path);
-    m_html->setText(m_document.html.text());
+    m_pathBox->setText(path);
+    m_fileView->setText(m_document.html.text());
     setStatus(u"[リンクチェック開始]ボタンを押し、リンク切れチェックをしてください。"_s);
     return true;
 }
@@ -356,7 +339,7 @@ bool MainWindow::openFile(const QString &path)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_run->cancelSilently();
-    m_inet->Cancel();
+    m_webFetch->Cancel();
     event->accept();
     m_endProcess();
 }
@@ -374,25 +357,25 @@ void MainWindow::setMenusEnabled(bool enabled)
 
 bool MainWindow::confirm(const QString &question)
 {
-    return Dialogs::prompter().ask(this, question) == Dialogs::Answer::Yes;
+    return Ui::prompter().ask(this, question) == Ui::Answer::Yes;
 }
 
 void MainWindow::tell(const QString &message)
 {
-    Dialogs::prompter().tell(this, message);
+    Ui::prompter().tell(this, message);
 }
 
 void MainWindow::playCue(Engine::RunCue cue)
 {
-    m_cuePlayer->play(Settings::programState().sounds[settingsCue(cue)]);
+    m_cuePlayer->play(Settings::programState().sounds[cue]);
 }
 
 void MainWindow::enterBusyState()
 {
-    m_command1->setEnabled(false);
-    m_command6->setEnabled(false);
-    m_file->setEnabled(false);
-    m_command4->setEnabled(true);
+    m_openButton->setEnabled(false);
+    m_startButton->setEnabled(false);
+    m_pathBox->setEnabled(false);
+    m_abortButton->setEnabled(true);
     setMenusEnabled(false);
     if (!m_waitCursor) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -402,10 +385,10 @@ void MainWindow::enterBusyState()
 
 void MainWindow::enterIdleState()
 {
-    m_command1->setEnabled(true);
-    m_command6->setEnabled(true);
-    m_file->setEnabled(true);
-    m_command4->setEnabled(false);
+    m_openButton->setEnabled(true);
+    m_startButton->setEnabled(true);
+    m_pathBox->setEnabled(true);
+    m_abortButton->setEnabled(false);
     setMenusEnabled(true);
     setNormalPointer();
 }
@@ -420,39 +403,39 @@ void MainWindow::setNormalPointer()
 
 void MainWindow::setFileViewEnabled(bool enabled)
 {
-    m_html->setEnabled(enabled);
+    m_fileView->setEnabled(enabled);
 }
 
 void MainWindow::setFileViewVisible(bool visible)
 {
-    m_html->setVisible(visible);
-    m_label1->setVisible(!visible);
-    m_label2->setVisible(!visible);
+    m_fileView->setVisible(visible);
+    m_runningLabel->setVisible(!visible);
+    m_runningNotice->setVisible(!visible);
 }
 
 void MainWindow::setTextlink(const QString &text)
 {
-    m_textlink->setText(text);
+    m_anchorBox->setText(text);
 }
 
 void MainWindow::selectInTextlink(qsizetype start, qsizetype length)
 {
-    m_textlink->setSelection(int(start), int(length));
+    m_anchorBox->setSelection(int(start), int(length));
 }
 
 void MainWindow::setStatus(const QString &message)
 {
-    m_panel1->setMessage(message);
+    m_messagePanel->setMessage(message);
 }
 
 void MainWindow::setProgressMaximum(qint64 maximum)
 {
-    m_progress->setMaximum(int(std::min<qint64>(maximum, std::numeric_limits<int>::max())));
+    m_progressBar->setMaximum(int(std::min<qint64>(maximum, std::numeric_limits<int>::max())));
 }
 
 void MainWindow::setProgressValue(qint64 value)
 {
-    m_progress->setValue(int(std::min<qint64>(value, std::numeric_limits<int>::max())));
+    m_progressBar->setValue(int(std::min<qint64>(value, std::numeric_limits<int>::max())));
 }
 
 void MainWindow::appendDeadRow(const QString &tag)
@@ -467,12 +450,12 @@ void MainWindow::showDeadList()
 
 QString MainWindow::pathBoxText()
 {
-    return m_file->text();
+    return m_pathBox->text();
 }
 
 void MainWindow::documentReloaded()
 {
-    m_html->setText(m_document.html.text());
+    m_fileView->setText(m_document.html.text());
 }
 
 } // namespace Velmora::App

@@ -49,7 +49,7 @@ public:
     bool openFile(const QString &path);
 
     Engine::HtmlDocument &document() { return m_document; }
-    Engine::WebFetch &inet() { return *m_inet; }
+    Engine::WebFetch &inet() { return *m_webFetch; }
     Engine::CheckRun &checkRun() { return *m_run; }
     Report::BrokenLinkList &brokenLinkList() { return *m_list; }
     const MainLayout &currentLayout() const { return m_layout; }
@@ -95,30 +95,30 @@ private:
     void documentReloaded() override;
 
     Engine::HtmlDocument m_document;
-    Engine::WebFetch *m_inet = nullptr;
+    Engine::WebFetch *m_webFetch = nullptr; // Inet
     std::unique_ptr<Engine::CheckRun> m_run;
     std::unique_ptr<Report::BrokenLinkList> m_list;
-    std::unique_ptr<Settings::SoundPlayer> m_cuePlayer;
+    std::unique_ptr<Settings::SoundPlayer> m_cuePlayer; // MMControl1
     MainLayout m_layout;
     bool m_waitCursor = false;
     bool m_placed = false;
     std::function<void()> m_endProcess;
 
-    QLineEdit *m_file = nullptr;
-    QPushButton *m_command1 = nullptr;
-    QPushButton *m_command6 = nullptr;
-    TextView *m_html = nullptr;
-    QLabel *m_label1 = nullptr;
-    QLabel *m_label2 = nullptr;
-    QLineEdit *m_textlink = nullptr;
-    QProgressBar *m_progress = nullptr;
-    QPushButton *m_command4 = nullptr;
-    StatusPanel *m_panel1 = nullptr;
-    QLabel *m_panel2 = nullptr;
-    QLabel *m_panel3 = nullptr;
-    QTimer *m_timer2 = nullptr;
-    QList<QMenu *> m_menus;
-    QAction *m_opoint = nullptr;
+    QLineEdit *m_pathBox = nullptr;           // file
+    QPushButton *m_openButton = nullptr;      // Command1
+    QPushButton *m_startButton = nullptr;     // Command6
+    TextView *m_fileView = nullptr;           // html
+    QLabel *m_runningLabel = nullptr;         // Label1, "調査中" while the file view is hidden
+    QLabel *m_runningNotice = nullptr;        // Label2, the warning shown with it
+    QLineEdit *m_anchorBox = nullptr;         // textlink, the anchor under test
+    QProgressBar *m_progressBar = nullptr;    // Progress
+    QPushButton *m_abortButton = nullptr;     // Command4
+    StatusPanel *m_messagePanel = nullptr;    // Panel1
+    QLabel *m_datePanel = nullptr;            // Panel2
+    QLabel *m_timePanel = nullptr;            // Panel3
+    QTimer *m_clockTimer = nullptr;           // Timer2
+    QList<QMenu *> m_menus;                   // fi, li, se, he
+    QAction *m_tipsAtStartupAction = nullptr; // opoint
 };
 
 } // namespace Velmora::App

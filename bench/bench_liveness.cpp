@@ -187,7 +187,7 @@ int main(int argc, char *argv[])
     }
     Velmora::TestSupport::ScriptedPrompter prompter;
     for (int i = 0; i < runs; ++i) {
-        prompter.answers.enqueue(Velmora::Dialogs::Answer::Yes);
+        prompter.answers.enqueue(Velmora::Ui::Answer::Yes);
     }
 
     Velmora::App::MainWindow window;

@@ -1,12 +1,13 @@
 #include "extras/about_window.h"
 
-#include "app/dialogs/fonts.h"
-#include "app/dialogs/twips.h"
-#include "extras/fixed_dialog.h"
-#include "extras/link_label.h"
 #include "extras/links.h"
 #include "extras/version_text.h"
 #include "resources/pictures.h"
+#include "ui/controls.h"
+#include "ui/fixed_dialog.h"
+#include "ui/fonts.h"
+#include "ui/link_label.h"
+#include "ui/twips.h"
 #include "velmora_version.h"
 
 #include <QLabel>
@@ -31,7 +32,7 @@ AboutWindow::AboutWindow(QWidget *parent)
 {
     setObjectName(u"form4"_s);
     setWindowTitle(u"バージョン情報"_s);
-    setUpFixedDialog(this, ClientWidth, ClientHeight);
+    Ui::setUpFixedDialog(this, ClientWidth, ClientHeight);
     buildRule();
     buildControls();
     // The load step: the version of this build replaces the designed text.
@@ -48,16 +49,14 @@ void AboutWindow::showModal(QWidget *parent)
 
 void AboutWindow::buildControls()
 {
-    auto *ok = new QPushButton(u"OK"_s, this);
-    ok->setObjectName(u"cmdOK"_s);
-    ok->setGeometry(Dialogs::twipRect(3840, 840, 1380, 345, this));
+    QPushButton *ok = Ui::addButton(this, u"cmdOK"_s, u"OK"_s, {3840, 840, 1380, 345});
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept); // Esc closes as well, by QDialog
 
-    addFittedLabel(u"Label6"_s, u"2000.06.08"_s, 240, 120);
+    Ui::addFittedLabel(this, u"Label6"_s, u"2000.06.08"_s, 240, 120);
 
-    QLabel *title = addFittedLabel(u"lblTitle"_s, u"Velmora"_s, 1320, 120);
-    QFont titleFont = Dialogs::gothicFont(20.25);
+    QLabel *title = Ui::addFittedLabel(this, u"lblTitle"_s, u"Velmora"_s, 1320, 120);
+    QFont titleFont = Ui::gothicFont(20.25);
     titleFont.setItalic(true);
     title->setFont(titleFont);
     QPalette black = title->palette();
@@ -68,20 +67,22 @@ void AboutWindow::buildControls()
     auto *image = new QLabel(this);
     image->setObjectName(u"Image1"_s);
     image->setAccessibleName(u"Velmoraのアイコン"_s);
-    image->setGeometry(Dialogs::twipRect(120, 360, 1065, 915, this));
+    image->setGeometry(Ui::twipRect(120, 360, 1065, 915, this));
     image->setPixmap(
         Resources::renderPicture(Resources::ProgramIconPath, image->size(), devicePixelRatioF()));
     image->setScaledContents(true);
 
-    m_version = addFittedLabel(u"lblv"_s, u"Ver 2.1.2"_s, 4080, 360);
+    m_version = Ui::addFittedLabel(this, u"lblv"_s, u"Ver 2.1.2"_s, 4080, 360);
     m_version->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    addFittedLabel(u"Label1"_s, u"BY"_s + QChar(0x3000) + AuthorName, 2040, 720);
+    Ui::addFittedLabel(this, u"Label1"_s, u"BY"_s + QChar(0x3000) + AuthorName, 2040, 720);
 
-    connect(addLink(u"Label3"_s, u"最新版はここから入手してください。"_s, 1350, 2520),
-            &LinkLabel::clicked, this, [this] { openDownloadPage(this); });
-    connect(addLink(u"Label2"_s, u"サポート・要望はメールにて受け付けます。"_s, 1073, 2880),
-            &LinkLabel::clicked, this, [this] { openSupportMail(this); });
+    Ui::LinkLabel *download =
+        Ui::addLinkLabel(this, u"Label3"_s, u"最新版はここから入手してください。"_s, 1350, 2520);
+    connect(download, &Ui::LinkLabel::clicked, this, [this] { openDownloadPage(this); });
+    Ui::LinkLabel *support = Ui::addLinkLabel(
+        this, u"Label2"_s, u"サポート・要望はメールにて受け付けます。"_s, 1073, 2880);
+    connect(support, &Ui::LinkLabel::clicked, this, [this] { openSupportMail(this); });
     ok->setFocus();
 }
 
@@ -89,9 +90,9 @@ void AboutWindow::buildControls()
 // with a one-pixel line in the 3D dark shadow colour drawn over its middle.
 void AboutWindow::buildRule()
 {
-    const int left = Dialogs::twipsToPixels(120, this);
-    const int length = Dialogs::twipsToPixels(5160, this) - left;
-    const int middle = Dialogs::twipsToPixels(1440, this);
+    const int left = Ui::twipsToPixels(120, this);
+    const int length = Ui::twipsToPixels(5160, this) - left;
+    const int middle = Ui::twipsToPixels(1440, this);
     const struct {
         const char16_t *name;
         QPalette::ColorRole role;
@@ -106,26 +107,6 @@ void AboutWindow::buildRule()
         colours.setColor(QPalette::Window, colours.color(line.role));
         rule->setPalette(colours);
     }
-}
-
-QLabel *AboutWindow::addFittedLabel(const QString &name, const QString &text, int left, int top)
-{
-    auto *label = new QLabel(this);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->move(Dialogs::twipRect(left, top, 0, 0, this).topLeft());
-    label->adjustSize();
-    return label;
-}
-
-LinkLabel *AboutWindow::addLink(const QString &name, const QString &text, int left, int top)
-{
-    auto *link = new LinkLabel(text, this);
-    link->setObjectName(name);
-    link->move(Dialogs::twipRect(left, top, 0, 0, this).topLeft());
-    link->adjustSize();
-    return link;
 }
 
 } // namespace Velmora::Extras

@@ -3,11 +3,8 @@
 #include <QDialog>
 
 class QLabel;
-class QPushButton;
 
 namespace Velmora::Extras {
-
-class LinkLabel;
 
 // The about window "form4": product name, version, release date, icon, author credit, and links
 // to the download page and to the support mail address. Built anew at each opening.
@@ -24,8 +21,6 @@ public:
 private:
     void buildControls();
     void buildRule();
-    QLabel *addFittedLabel(const QString &name, const QString &text, int left, int top);
-    LinkLabel *addLink(const QString &name, const QString &text, int left, int top);
 
     QLabel *m_version = nullptr; // lblv
 };

@@ -1,8 +1,11 @@
 #include "extras/links.h"
 
-#include "app/dialogs/dialogs.h"
 #include "engine/program_folder.h"
-#include "extras/shell.h"
+#include "ui/prompter.h"
+#include "ui/shell.h"
+
+#include <QApplication>
+#include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,12 +15,23 @@ namespace {
 void request(const QString &target, const QString &failureText, QWidget *asker)
 {
     QWidget *owner = mainWindow();
-    if (!shell().open(target, owner)) {
-        Dialogs::prompter().tell(asker ? asker : owner, failureText);
+    if (!Ui::shell().open(target, owner)) {
+        Ui::prompter().tell(asker ? asker : owner, failureText);
     }
 }
 
 } // namespace
+
+QWidget *mainWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() == u"Form1"_s) {
+            return window;
+        }
+    }
+    return nullptr;
+}
 
 QString helpPageTarget()
 {

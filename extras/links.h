@@ -23,6 +23,10 @@ QString helpPageFailureText();
 QString supportMailFailureText();
 QString downloadPageFailureText();
 
+// The main window (the top-level widget named "Form1"), which owns every shell request whichever
+// window makes it; nullptr while there is none.
+QWidget *mainWindow();
+
 // The three shell requests: the help menu item, and the support and download link labels of the
 // about and tips windows. Each hands its target to shell() with the main window as owner; when the
 // request cannot be made it shows its message over `asker` (the window that asked; the main

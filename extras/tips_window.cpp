@@ -1,15 +1,15 @@
 #include "extras/tips_window.h"
 
-#include "app/dialogs/fonts.h"
-#include "app/dialogs/twips.h"
 #include "engine/program_folder.h"
 #include "extras/about_window.h"
-#include "extras/fixed_dialog.h"
-#include "extras/link_label.h"
 #include "extras/links.h"
 #include "extras/tip_lines.h"
 #include "resources/pictures.h"
 #include "settings/settings_store.h"
+#include "ui/controls.h"
+#include "ui/fixed_dialog.h"
+#include "ui/link_label.h"
+#include "ui/twips.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -53,7 +53,7 @@ TipsWindow::TipsWindow(QWidget *parent)
 {
     setObjectName(u"frmTip"_s);
     setWindowTitle(u"ワンポイント"_s);
-    setUpFixedDialog(this, ClientWidth, ClientHeight);
+    Ui::setUpFixedDialog(this, ClientWidth, ClientHeight);
     buildPicture();
     buildControls();
     load();
@@ -120,43 +120,37 @@ void TipsWindow::buildPicture()
 {
     auto *picture = new QWidget(this);
     picture->setObjectName(u"Picture1"_s);
-    picture->setGeometry(Dialogs::twipRect(120, 120, 3735, 2475, this));
+    picture->setGeometry(Ui::twipRect(120, 120, 3735, 2475, this));
     makeWhite(picture);
 
     auto *bulb = new QLabel(picture);
     bulb->setObjectName(u"bulb"_s);
     bulb->setAccessibleName(u"電球"_s);
-    const QSize bulbSize(Dialogs::twipsToPixels(480, this),
-                         Dialogs::twipsToPixels(480, this)); // 32 x 32 at 96 dpi
+    const QSize bulbSize(Ui::twipsToPixels(480, this),
+                         Ui::twipsToPixels(480, this)); // 32 x 32 at 96 dpi
     bulb->setGeometry(QRect(QPoint(0, 0), bulbSize));
     bulb->setPixmap(
         Resources::renderPicture(Resources::LightBulbPath, bulbSize, devicePixelRatioF()));
 
-    auto *heading = new QLabel(u"便利な使い方..."_s, picture);
-    heading->setObjectName(u"Label1"_s);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setGeometry(Dialogs::twipRect(540, 180, 2655, 255, this));
+    QLabel *heading =
+        Ui::addLabel(picture, u"Label1"_s, u"便利な使い方..."_s, {540, 180, 2655, 255});
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     makeWhite(heading);
 
-    m_tipText = new QLabel(picture);
-    m_tipText->setObjectName(u"lblTipText"_s);
-    m_tipText->setTextFormat(Qt::PlainText); // a tip is file text, never markup
+    // A tip is file text: the label shows it as plain text, never as markup.
+    m_tipText = Ui::addLabel(picture, u"lblTipText"_s, QString(), {180, 720, 3255, 1635});
     m_tipText->setWordWrap(true);
     m_tipText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_tipText->setGeometry(Dialogs::twipRect(180, 720, 3255, 1635, this));
     makeWhite(m_tipText);
 }
 
 void TipsWindow::buildControls()
 {
+    // The buttons stand in one column.
     const auto addButton = [this](const QString &name, const QString &text, int top) {
-        auto *button = new QPushButton(text, this);
-        button->setObjectName(name);
-        button->setGeometry(Dialogs::twipRect(4080, top, 1215, 375, this));
-        return button;
+        return Ui::addButton(this, name, text, {4080, top, 1215, 375});
     };
     QPushButton *ok = addButton(u"cmdOK"_s, u"OK"_s, 120);
     ok->setDefault(true);
@@ -168,16 +162,13 @@ void TipsWindow::buildControls()
     connect(addButton(u"Command1"_s, u"ﾊﾞｰｼﾞｮﾝ情報"_s, 1200), &QPushButton::clicked, this,
             &TipsWindow::openAboutWindow);
 
-    auto *download = new LinkLabel(u"最新版"_s, this);
-    download->setObjectName(u"Label3"_s);
-    download->move(Dialogs::twipRect(4410, 2280, 0, 0, this).topLeft());
-    download->adjustSize();
-    connect(download, &LinkLabel::clicked, this, [this] { openDownloadPage(this); });
+    Ui::LinkLabel *download = Ui::addLinkLabel(this, u"Label3"_s, u"最新版"_s, 4410, 2280);
+    connect(download, &Ui::LinkLabel::clicked, this, [this] { openDownloadPage(this); });
 
     m_startupBox = new QCheckBox(u"起動時にﾜﾝﾎﾟｲﾝﾄを表示する(&S)"_s, this);
     m_startupBox->setObjectName(u"chkLoadTipsAtStartup"_s);
     m_startupBox->setAccessibleName(u"起動時にﾜﾝﾎﾟｲﾝﾄを表示する"_s);
-    m_startupBox->setGeometry(Dialogs::twipRect(120, 2640, 3255, 315, this));
+    m_startupBox->setGeometry(Ui::twipRect(120, 2640, 3255, 315, this));
     // Only the stored setting follows the box: the program-wide switch and the menu check mark
     // keep their values until the next start.
     connect(m_startupBox, &QCheckBox::toggled, this, [](bool ticked) {
@@ -185,11 +176,8 @@ void TipsWindow::buildControls()
                                ticked ? u"1"_s : u"0"_s);
     });
 
-    auto *support = new LinkLabel(u"サポート・要望"_s, this);
-    support->setObjectName(u"Label2"_s);
-    support->move(Dialogs::twipRect(4140, 2640, 0, 0, this).topLeft());
-    support->adjustSize();
-    connect(support, &LinkLabel::clicked, this, [this] { openSupportMail(this); });
+    Ui::LinkLabel *support = Ui::addLinkLabel(this, u"Label2"_s, u"サポート・要望"_s, 4140, 2640);
+    connect(support, &Ui::LinkLabel::clicked, this, [this] { openSupportMail(this); });
 
     ok->setFocus();
 }

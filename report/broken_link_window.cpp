@@ -1,7 +1,9 @@
 #include "report/broken_link_window.h"
 
-#include "app/dialogs/fonts.h"
-#include "app/dialogs/twips.h"
+#include "ui/controls.h"
+#include "ui/fixed_dialog.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -30,8 +32,7 @@ QTableWidgetItem *makeCell(const QString &text)
 } // namespace
 
 BrokenLinkWindow::BrokenLinkWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(parent, Ui::fixedWindowFlags(Qt::Window))
 {
     setObjectName(u"Form8"_s);
     setWindowTitle(HeaderText);
@@ -44,25 +45,23 @@ void BrokenLinkWindow::buildControls()
 {
     // The design's window size is used for the client area: with the frame taken off it, the
     // buttons at the bottom would be cut.
-    setFixedSize(Dialogs::twipsToPixels(6765, this), Dialogs::twipsToPixels(4680, this));
+    Ui::setFixedClientSize(this, 6765, 4680);
 
-    const auto addLabel = [this](const QString &name, const QString &text, QRect geometry) {
-        auto *label = new QLabel(text, this);
-        label->setObjectName(name);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(geometry.height() > Dialogs::twipsToPixels(255, this));
+    // Labels taller than one line wrap their text.
+    const auto addLabel = [this](const QString &name, const QString &text,
+                                 const Ui::TwipRect &place) {
+        QLabel *label = Ui::addLabel(this, name, text, place);
+        label->setWordWrap(place.height > 255);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setFont(Dialogs::gothicFont(11.25));
-        label->setGeometry(geometry);
+        label->setFont(Ui::gothicFont(11.25));
     };
-    addLabel(u"Label1"_s, u"次のタグのリンク切れが見つかりました。"_s,
-             Dialogs::twipRect(240, 120, 4215, 255, this));
+    addLabel(u"Label1"_s, u"次のタグのリンク切れが見つかりました。"_s, {240, 120, 4215, 255});
 
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(u"linkgire"_s);
     m_grid->setAccessibleName(HeaderText);
-    m_grid->setGeometry(Dialogs::twipRect(240, 480, 6255, 2295, this));
-    m_grid->setFont(Dialogs::gothicFont(9));
+    m_grid->setGeometry(Ui::twipRect(240, 480, 6255, 2295, this));
+    m_grid->setFont(Ui::dialogFont());
     m_grid->setColumnCount(1);
     m_grid->horizontalHeader()->hide();
     m_grid->verticalHeader()->hide();
@@ -76,21 +75,17 @@ void BrokenLinkWindow::buildControls()
     m_grid->installEventFilter(this);
 
     addLabel(u"Label2"_s, u"リンク切れを削除したファイルを保存しますか？"_s,
-             Dialogs::twipRect(240, 3000, 4575, 255, this));
+             {240, 3000, 4575, 255});
     addLabel(u"Label3"_s,
              u"まだ性能は良くないので、元のファイルに上書きすることはあまりお勧めできません。"_s,
-             Dialogs::twipRect(480, 3360, 5535, 615, this));
+             {480, 3360, 5535, 615});
 
-    m_save = new QPushButton(u"保存する"_s, this);
-    m_save->setObjectName(u"Command1"_s);
-    m_save->setGeometry(Dialogs::twipRect(1695, 4080, 1335, 375, this));
+    m_save = Ui::addButton(this, u"Command1"_s, u"保存する"_s, {1695, 4080, 1335, 375});
     m_save->setAutoDefault(true);
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &BrokenLinkWindow::saveRequested);
 
-    m_dontSave = new QPushButton(u"保存しない"_s, this);
-    m_dontSave->setObjectName(u"Command2"_s);
-    m_dontSave->setGeometry(Dialogs::twipRect(3735, 4080, 1335, 375, this));
+    m_dontSave = Ui::addButton(this, u"Command2"_s, u"保存しない"_s, {3735, 4080, 1335, 375});
     m_dontSave->setAutoDefault(true);
     connect(m_dontSave, &QPushButton::clicked, this, &BrokenLinkWindow::declineRequested);
 
@@ -100,7 +95,7 @@ void BrokenLinkWindow::buildControls()
 
 void BrokenLinkWindow::loadStep()
 {
-    m_grid->setColumnWidth(0, Dialogs::twipsToPixels(ColumnWidthTwips, this));
+    m_grid->setColumnWidth(0, Ui::twipsToPixels(ColumnWidthTwips, this));
     m_grid->setRowCount(1);
     QTableWidgetItem *header = makeCell(QString());
     QFont bold = m_grid->font();

@@ -52,9 +52,9 @@ private:
     void buildControls();
     void loadStep();
 
-    QTableWidget *m_grid = nullptr;
-    QPushButton *m_save = nullptr;
-    QPushButton *m_dontSave = nullptr;
+    QTableWidget *m_grid = nullptr;    // linkgire
+    QPushButton *m_save = nullptr;     // Command1
+    QPushButton *m_dontSave = nullptr; // Command2
     QString m_dialogFileName;
 };
 

@@ -1,9 +1,9 @@
 #include "report/cleaned_copy_save.h"
 
-#include "app/dialogs/dialogs.h"
 #include "engine/html_document.h"
 #include "report/broken_link_window.h"
 #include "report/cleaned_copy.h"
+#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -39,7 +39,7 @@ QString failureMessage(const QString &path, const QString &reason)
 bool saveCleanedCopyFromList(BrokenLinkWindow &window, Engine::HtmlDocument &document)
 {
     QPointer<BrokenLinkWindow> guard(&window);
-    const QString chosen = Dialogs::prompter().saveFileName(
+    const QString chosen = Ui::prompter().saveFileName(
         &window, u"Velmora"_s, u"HTMLファイル(*.htm,*.html) (*.htm*)"_s, window.dialogFileName());
     // The dialog waits in an event loop of its own; the window may have gone meanwhile.
     if (chosen.isEmpty() || !guard) {
@@ -54,7 +54,7 @@ bool saveCleanedCopyFromList(BrokenLinkWindow &window, Engine::HtmlDocument &doc
 
     QString reason;
     if (!document.saveCleanedCopy(path, &reason)) {
-        Dialogs::prompter().tell(&window, failureMessage(path, reason));
+        Ui::prompter().tell(&window, failureMessage(path, reason));
         return false;
     }
     return true;

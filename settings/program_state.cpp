@@ -6,36 +6,36 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Settings {
 
-QString &SoundSlots::operator[](Cue cue)
+QString &SoundSlots::operator[](Engine::RunCue cue)
 {
     switch (cue) {
-    case Cue::HtmlStart:
+    case Engine::RunCue::HtmlStart:
         return htmlstart;
-    case Cue::HtmlFinish:
+    case Engine::RunCue::HtmlFinish:
         return htmlfinish;
-    case Cue::LinkStart:
+    case Engine::RunCue::LinkStart:
         return linkstart;
-    case Cue::LinkFinish:
+    case Engine::RunCue::LinkFinish:
         break;
     }
     return linkfinish;
 }
 
-const QString &SoundSlots::operator[](Cue cue) const
+const QString &SoundSlots::operator[](Engine::RunCue cue) const
 {
     return const_cast<SoundSlots &>(*this)[cue];
 }
 
-QString cueKey(Cue cue)
+QString cueKey(Engine::RunCue cue)
 {
     switch (cue) {
-    case Cue::HtmlStart:
+    case Engine::RunCue::HtmlStart:
         return u"htmlstart"_s;
-    case Cue::HtmlFinish:
+    case Engine::RunCue::HtmlFinish:
         return u"htmlfinish"_s;
-    case Cue::LinkStart:
+    case Engine::RunCue::LinkStart:
         return u"linkstart"_s;
-    case Cue::LinkFinish:
+    case Engine::RunCue::LinkFinish:
         break;
     }
     return u"linkfinish"_s;
@@ -57,7 +57,8 @@ qint32 showTipsFromText(const QString &text)
 void loadProgramState(ProgramState &state)
 {
     state.showTips = showTipsFromText(readSetting(OptionsSection, ShowTipsKey, u"1"_s));
-    for (Cue cue : {Cue::HtmlStart, Cue::HtmlFinish, Cue::LinkStart, Cue::LinkFinish}) {
+    for (Engine::RunCue cue : {Engine::RunCue::HtmlStart, Engine::RunCue::HtmlFinish,
+                               Engine::RunCue::LinkStart, Engine::RunCue::LinkFinish}) {
         state.sounds[cue] = readSetting(SoundSection, cueKey(cue), NeverStored);
     }
     state.parallelFetches = readParallelFetches();

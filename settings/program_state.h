@@ -1,27 +1,28 @@
 #pragma once
 
+#include "engine/check_run.h"
 #include "settings/settings_store.h"
 
 #include <QString>
 
 namespace Velmora::Settings {
 
-// The four cue points of a check run, named after their settings keys.
-enum class Cue { HtmlStart, HtmlFinish, LinkStart, LinkFinish };
-
-// The event-sound slots: a wave file path, the empty text (silent) or "not" (never stored).
+// The event-sound slots, one for each cue point of a check run: a wave file path, the empty text
+// (silent) or "not" (never stored).
 struct SoundSlots {
     QString htmlstart;
     QString htmlfinish;
     QString linkstart;
     QString linkfinish;
 
-    QString &operator[](Cue cue);
-    const QString &operator[](Cue cue) const;
+    QString &operator[](Engine::RunCue cue);
+    const QString &operator[](Engine::RunCue cue) const;
     bool operator==(const SoundSlots &) const = default;
 };
 
-QString cueKey(Cue cue);
+// The settings key of a cue's slot, which is also the slot's name: "htmlstart", "htmlfinish",
+// "linkstart" or "linkfinish".
+QString cueKey(Engine::RunCue cue);
 
 // The values that every window of the program shares, loaded once at start-up.
 struct ProgramState {

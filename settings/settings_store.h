@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/fetch_queue.h"
+
 #include <QString>
 
 namespace Velmora::Settings {
@@ -21,10 +23,10 @@ QString readSetting(const QString &section, const QString &key, const QString &d
 // Returns false when the store could not be written; the program goes on with the value in memory.
 bool writeSetting(const QString &section, const QString &key, const QString &text);
 
-// How many links a check fetches at the same time.
+// How many links a check fetches at the same time; at most what the fetch queue allows.
 inline constexpr qint32 DefaultParallelFetches = 16;
 inline constexpr qint32 MinParallelFetches = 1;
-inline constexpr qint32 MaxParallelFetches = 64;
+inline constexpr qint32 MaxParallelFetches = Engine::FetchQueue::MaxConcurrentLimit;
 
 // A stored whole number is clamped into MinParallelFetches..MaxParallelFetches; any other text
 // (empty, letters, fractions) gives DefaultParallelFetches.

@@ -1,10 +1,12 @@
 #include "settings/sound_dialog.h"
 
-#include "app/dialogs/dialogs.h"
-#include "app/dialogs/fonts.h"
-#include "app/dialogs/twips.h"
 #include "settings/settings_store.h"
 #include "settings/sound_player.h"
+#include "ui/controls.h"
+#include "ui/fixed_dialog.h"
+#include "ui/fonts.h"
+#include "ui/prompter.h"
+#include "ui/twips.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -18,83 +20,69 @@ namespace {
 
 QPointer<SoundDialog> openWindow;
 
-constexpr std::array<Cue, 4> RowCues{Cue::HtmlStart, Cue::HtmlFinish, Cue::LinkStart,
-                                     Cue::LinkFinish};
+constexpr std::array<Engine::RunCue, 4> RowCues{
+    Engine::RunCue::HtmlStart, Engine::RunCue::HtmlFinish, Engine::RunCue::LinkStart,
+    Engine::RunCue::LinkFinish};
 
-QString rowCaption(Cue cue)
+QString rowCaption(Engine::RunCue cue)
 {
     switch (cue) {
-    case Cue::HtmlStart:
+    case Engine::RunCue::HtmlStart:
         return u"HTMLチェック開始時"_s;
-    case Cue::HtmlFinish:
+    case Engine::RunCue::HtmlFinish:
         return u"HTMLチェック終了時（このチェックが終わると自動的にリンクチェックが開始されます）"_s;
-    case Cue::LinkStart:
+    case Engine::RunCue::LinkStart:
         return u"リンクチェック開始時"_s;
-    case Cue::LinkFinish:
+    case Engine::RunCue::LinkFinish:
         break;
     }
     return u"リンクチェック終了時"_s;
 }
 
-QPushButton *addButton(QWidget *parent, const QString &name, const QString &text,
-                       const QRect &place)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(place);
-    return button;
-}
-
 } // namespace
 
 SoundDialog::SoundDialog(SoundSlots &sounds, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, Ui::fixedWindowFlags())
     , m_sounds(sounds)
     , m_player(createSoundPlayer())
 {
     setObjectName(u"Form3"_s);
     setWindowTitle(u"サウンドの設定"_s);
     // The designed sizes assume the 9-point Japanese gothic that the window's texts are set in.
-    setFont(Dialogs::gothicFont(9));
+    setFont(Ui::dialogFont());
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setFixedSize(QSize(Dialogs::twipsToPixels(6990, this), Dialogs::twipsToPixels(5430, this)));
+    Ui::setFixedClientSize(this, 6990, 5430);
 
     m_player->setUp();
     for (int row = 0; row < RowCount; ++row) {
         addRow(row, RowCues[row]);
     }
 
-    QPushButton *ok =
-        addButton(this, u"Command3"_s, u"OK"_s, Dialogs::twipRect(1680, 4920, 1335, 375, this));
+    QPushButton *ok = Ui::addButton(this, u"Command3"_s, u"OK"_s, {1680, 4920, 1335, 375});
     ok->setDefault(true);
-    QPushButton *cancel = addButton(this, u"Command4"_s, u"キャンセル"_s,
-                                    Dialogs::twipRect(3840, 4920, 1335, 375, this));
+    QPushButton *cancel =
+        Ui::addButton(this, u"Command4"_s, u"キャンセル"_s, {3840, 4920, 1335, 375});
     connect(ok, &QPushButton::clicked, this, &SoundDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &SoundDialog::reject);
 }
 
 SoundDialog::~SoundDialog() = default;
 
-void SoundDialog::addRow(int row, Cue cue)
+void SoundDialog::addRow(int row, Engine::RunCue cue)
 {
     auto *frame = new QGroupBox(rowCaption(cue), this);
     frame->setObjectName(u"Frame1_%1"_s.arg(row + 1));
     frame->setProperty("cueKey", cueKey(cue));
-    frame->setGeometry(Dialogs::twipRect(240, 120 + 1200 * row, 6495, 975, this));
+    frame->setGeometry(Ui::twipRect(240, 120 + 1200 * row, 6495, 975, this));
 
-    auto *path = new QLineEdit(m_sounds[cue], frame);
-    path->setObjectName(u"Text1"_s);
-    path->setFont(Dialogs::gothicFont(11.25));
-    path->setGeometry(Dialogs::twipRect(240, 360, 4935, 375, this));
-    m_paths[row] = path;
+    QLineEdit *path = Ui::addTextBox(frame, u"Text1"_s, {240, 360, 4935, 375});
+    path->setText(m_sounds[cue]);
+    m_pathBoxes[row] = path;
 
-    QPushButton *browse =
-        addButton(frame, u"Command2"_s, u"..."_s, Dialogs::twipRect(5160, 360, 375, 375, this));
+    QPushButton *browse = Ui::addButton(frame, u"Command2"_s, u"..."_s, {5160, 360, 375, 375});
     browse->setAccessibleName(u"サウンドファイルを選ぶ"_s);
-    QPushButton *preview =
-        addButton(frame, u"Command1"_s, u"再生"_s, Dialogs::twipRect(5640, 360, 615, 375, this));
+    QPushButton *preview = Ui::addButton(frame, u"Command1"_s, u"再生"_s, {5640, 360, 615, 375});
     connect(browse, &QPushButton::clicked, this, [this, path] { this->browse(path); });
     connect(preview, &QPushButton::clicked, this, [this, path] { m_player->play(path->text()); });
 }
@@ -127,7 +115,7 @@ void SoundDialog::done(int result)
 void SoundDialog::browse(QLineEdit *path)
 {
     const QString chosen =
-        Dialogs::prompter().openFileName(this, QString(), u"サウンドファイル(*.wav) (*.wav)"_s);
+        Ui::prompter().openFileName(this, QString(), u"サウンドファイル(*.wav) (*.wav)"_s);
     if (!chosen.isEmpty()) {
         path->setText(chosen);
     }
@@ -137,10 +125,10 @@ void SoundDialog::browse(QLineEdit *path)
 void SoundDialog::confirm()
 {
     for (int row = 0; row < RowCount; ++row) {
-        m_sounds[RowCues[row]] = m_paths[row]->text();
+        m_sounds[RowCues[row]] = m_pathBoxes[row]->text();
     }
     for (int row = 0; row < RowCount; ++row) {
-        writeSetting(SoundSection, cueKey(RowCues[row]), m_paths[row]->text());
+        writeSetting(SoundSection, cueKey(RowCues[row]), m_pathBoxes[row]->text());
     }
     accept();
 }

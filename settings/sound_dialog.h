@@ -39,13 +39,13 @@ public:
 private:
     static constexpr int RowCount = 4;
 
-    void addRow(int row, Cue cue);
+    void addRow(int row, Engine::RunCue cue);
     void browse(QLineEdit *path);
     void confirm();
 
     SoundSlots &m_sounds;
     std::unique_ptr<SoundPlayer> m_player;
-    std::array<QLineEdit *, RowCount> m_paths{};
+    std::array<QLineEdit *, RowCount> m_pathBoxes{}; // Text1 of each frame, top to bottom
 };
 
 } // namespace Velmora::Settings

@@ -1,12 +1,14 @@
 #include "settings/timeout_dialog.h"
 
-#include "app/dialogs/dialogs.h"
-#include "app/dialogs/fonts.h"
-#include "app/dialogs/twips.h"
 #include "engine/web_fetch.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
 #include "settings/timeout_entry.h"
+#include "ui/controls.h"
+#include "ui/fixed_dialog.h"
+#include "ui/fonts.h"
+#include "ui/prompter.h"
+#include "ui/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,83 +34,58 @@ QString explanation()
            u"目安は90秒です。"_s;
 }
 
-QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, const QRect &place)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(place);
-    return label;
-}
-
-QPushButton *addButton(QWidget *parent, const QString &name, const QString &text,
-                       const QRect &place)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(place);
-    return button;
-}
-
 } // namespace
 
 TimeoutDialog::TimeoutDialog(Engine::WebFetch &inet, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_inet(&inet)
+    : QDialog(parent, Ui::fixedWindowFlags())
+    , m_webFetch(&inet)
 {
     setObjectName(u"Form2"_s);
     setWindowTitle(u"タイムアウトの設定"_s);
     // The designed sizes assume the 9-point Japanese gothic that the window's texts are set in.
-    setFont(Dialogs::gothicFont(9));
+    setFont(Ui::dialogFont());
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setFixedSize(
-        QSize(Dialogs::twipsToPixels(4575, this), Dialogs::twipsToPixels(2805 + ExtraRow, this)));
+    Ui::setFixedClientSize(this, 4575, 2805 + ExtraRow);
     buildControls();
 
-    m_timeout->setText(QString::number(inet.RequestTimeout()));
-    m_parallelFetches->setValue(programState().parallelFetches);
+    m_timeoutBox->setText(QString::number(inet.RequestTimeout()));
+    m_parallelFetchesBox->setValue(programState().parallelFetches);
 }
 
 TimeoutDialog::~TimeoutDialog() = default;
 
 void TimeoutDialog::buildControls()
 {
-    addLabel(this, u"Label1"_s, u"タイムアウトとは・・・"_s,
-             Dialogs::twipRect(120, 240, 4335, 255, this));
-    QLabel *text =
-        addLabel(this, u"Label2"_s, explanation(), Dialogs::twipRect(240, 480, 4215, 975, this));
+    Ui::addLabel(this, u"Label1"_s, u"タイムアウトとは・・・"_s, {120, 240, 4335, 255});
+    QLabel *text = Ui::addLabel(this, u"Label2"_s, explanation(), {240, 480, 4215, 975});
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QLabel *caption = addLabel(this, u"Label3"_s, u"タイムアウトの時間"_s,
-                               Dialogs::twipRect(975, 1710, 1455, 180, this));
+    QLabel *caption =
+        Ui::addLabel(this, u"Label3"_s, u"タイムアウトの時間"_s, {975, 1710, 1455, 180});
     caption->adjustSize();
 
-    m_timeout = new QLineEdit(this);
-    m_timeout->setObjectName(u"Text1"_s);
-    m_timeout->setFont(Dialogs::gothicFont(11.25));
-    m_timeout->setGeometry(Dialogs::twipRect(2595, 1635, 735, 330, this));
-    caption->setBuddy(m_timeout);
-    addLabel(this, u"Label4"_s, u"秒"_s, Dialogs::twipRect(3345, 1680, 255, 255, this));
+    m_timeoutBox = Ui::addTextBox(this, u"Text1"_s, {2595, 1635, 735, 330});
+    caption->setBuddy(m_timeoutBox);
+    Ui::addLabel(this, u"Label4"_s, u"秒"_s, {3345, 1680, 255, 255});
 
-    QLabel *parallelCaption = addLabel(this, u"Label5"_s, u"同時接続数"_s,
-                                       Dialogs::twipRect(975, 1710 + ExtraRow, 1455, 180, this));
+    QLabel *parallelCaption =
+        Ui::addLabel(this, u"Label5"_s, u"同時接続数"_s, {975, 1710 + ExtraRow, 1455, 180});
     parallelCaption->adjustSize();
-    m_parallelFetches = new QSpinBox(this);
-    m_parallelFetches->setObjectName(u"Text2"_s);
-    m_parallelFetches->setFont(Dialogs::gothicFont(11.25));
-    m_parallelFetches->setRange(MinParallelFetches, MaxParallelFetches);
-    m_parallelFetches->setGeometry(Dialogs::twipRect(2595, 1635 + ExtraRow, 735, 330, this));
-    parallelCaption->setBuddy(m_parallelFetches);
+    m_parallelFetchesBox = new QSpinBox(this);
+    m_parallelFetchesBox->setObjectName(u"Text2"_s);
+    m_parallelFetchesBox->setFont(Ui::textBoxFont());
+    m_parallelFetchesBox->setRange(MinParallelFetches, MaxParallelFetches);
+    m_parallelFetchesBox->setGeometry(Ui::twipRect(2595, 1635 + ExtraRow, 735, 330, this));
+    parallelCaption->setBuddy(m_parallelFetchesBox);
 
-    QPushButton *ok = addButton(this, u"Command1"_s, u"OK"_s,
-                                Dialogs::twipRect(420, 2280 + ExtraRow, 1095, 375, this));
+    QPushButton *ok =
+        Ui::addButton(this, u"Command1"_s, u"OK"_s, {420, 2280 + ExtraRow, 1095, 375});
     ok->setDefault(true);
-    QPushButton *cancel = addButton(this, u"Command2"_s, u"キャンセル"_s,
-                                    Dialogs::twipRect(1740, 2280 + ExtraRow, 1095, 375, this));
-    QPushButton *help = addButton(this, u"Command3"_s, u"ヘルプ"_s,
-                                  Dialogs::twipRect(3060, 2280 + ExtraRow, 1095, 375, this));
+    QPushButton *cancel =
+        Ui::addButton(this, u"Command2"_s, u"キャンセル"_s, {1740, 2280 + ExtraRow, 1095, 375});
+    QPushButton *help =
+        Ui::addButton(this, u"Command3"_s, u"ヘルプ"_s, {3060, 2280 + ExtraRow, 1095, 375});
 
     connect(ok, &QPushButton::clicked, this, &TimeoutDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &TimeoutDialog::close);
@@ -137,18 +114,18 @@ TimeoutDialog *TimeoutDialog::instance()
 // why and the values in force stay.
 void TimeoutDialog::confirm()
 {
-    if (!m_inet) {
+    if (!m_webFetch) {
         return;
     }
-    const TimeoutEntry entry = readTimeoutEntry(m_timeout->text());
+    const TimeoutEntry entry = readTimeoutEntry(m_timeoutBox->text());
     if (entry.problem != TimeoutEntry::Problem::None) {
-        Dialogs::prompter().tell(
-            this, timeoutEntryMessage(entry.problem, m_timeout->text(), m_inet->RequestTimeout()));
+        Ui::prompter().tell(this, timeoutEntryMessage(entry.problem, m_timeoutBox->text(),
+                                                      m_webFetch->RequestTimeout()));
         return;
     }
-    m_inet->setRequestTimeout(entry.seconds);
-    programState().parallelFetches = m_parallelFetches->value();
-    writeParallelFetches(m_parallelFetches->value());
+    m_webFetch->setRequestTimeout(entry.seconds);
+    programState().parallelFetches = m_parallelFetchesBox->value();
+    writeParallelFetches(m_parallelFetchesBox->value());
 }
 
 } // namespace Velmora::Settings

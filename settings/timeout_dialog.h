@@ -38,9 +38,9 @@ private:
     void buildControls();
     void confirm();
 
-    QPointer<Engine::WebFetch> m_inet;
-    QLineEdit *m_timeout = nullptr;
-    QSpinBox *m_parallelFetches = nullptr;
+    QPointer<Engine::WebFetch> m_webFetch;    // the main window's Inet
+    QLineEdit *m_timeoutBox = nullptr;        // Text1
+    QSpinBox *m_parallelFetchesBox = nullptr; // Text2
 };
 
 } // namespace Velmora::Settings

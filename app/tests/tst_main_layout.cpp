@@ -18,22 +18,22 @@ void MainLayoutTest::designedSizeAfterLoad()
 {
     MainLayout layout = MainLayout::afterLoad();
     QVERIFY(relayout(layout, 7245, 6000));
-    QCOMPARE(layout.progress.top, 4550);
-    QCOMPARE(layout.progress.width, 5875);
-    QCOMPARE(layout.textlink.top, 4170);
-    QCOMPARE(layout.textlink.width, 6895);
-    QCOMPARE(layout.command4.top, 4550);
-    QCOMPARE(layout.command4.left, 5995);
-    QCOMPARE(layout.command6.left, 5145);
-    QCOMPARE(layout.command1.left, 4665);
-    QCOMPARE(layout.file.width, 4545);
-    QCOMPARE(layout.html.width, 6895);
-    QCOMPARE(layout.html.height, 3400);
+    QCOMPARE(layout.progressBar.top, 4550);
+    QCOMPARE(layout.progressBar.width, 5875);
+    QCOMPARE(layout.anchorBox.top, 4170);
+    QCOMPARE(layout.anchorBox.width, 6895);
+    QCOMPARE(layout.abortButton.top, 4550);
+    QCOMPARE(layout.abortButton.left, 5995);
+    QCOMPARE(layout.startButton.left, 5145);
+    QCOMPARE(layout.openButton.left, 4665);
+    QCOMPARE(layout.pathBox.width, 4545);
+    QCOMPARE(layout.fileView.width, 6895);
+    QCOMPARE(layout.fileView.height, 3400);
     // Edges that never follow the size.
-    QCOMPARE(layout.file.left, 120);
-    QCOMPARE(layout.html.left, 120);
-    QCOMPARE(layout.command1.top, 240);
-    QCOMPARE(layout.command6.top, 240);
+    QCOMPARE(layout.pathBox.left, 120);
+    QCOMPARE(layout.fileView.left, 120);
+    QCOMPARE(layout.openButton.top, 240);
+    QCOMPARE(layout.startButton.top, 240);
 }
 
 void MainLayoutTest::thresholds_data()
@@ -59,9 +59,9 @@ void MainLayoutTest::thresholds()
     QCOMPARE(relayout(layout, width, height), moves);
     QCOMPARE(layout == before, !moves);
     if (moves) {
-        QCOMPARE(layout.progress.top, height - 1450);
-        QCOMPARE(layout.command4.left, layout.progress.left + layout.progress.width);
-        QCOMPARE(layout.html.height, height - 2600);
+        QCOMPARE(layout.progressBar.top, height - 1450);
+        QCOMPARE(layout.abortButton.left, layout.progressBar.left + layout.progressBar.width);
+        QCOMPARE(layout.fileView.height, height - 2600);
     }
 }
 

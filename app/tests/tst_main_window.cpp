@@ -235,7 +235,7 @@ void MainWindowTest::answeringNoLeavesTheViewDisabled()
     const QString path = writeFile("<a href=\"" + m_server->urlFor(u"/dead"_s).toUtf8() + "\">");
     auto window = makeWindow();
     QVERIFY(window->openFile(path));
-    m_prompter->answers.enqueue(Dialogs::Answer::No);
+    m_prompter->answers.enqueue(Ui::Answer::No);
     QTest::mouseClick(child<QPushButton>(*window, u"Command6"_s), Qt::LeftButton);
     QCOMPARE(m_prompter->questions,
              QStringList{u"調査にはインターネットに接続する必要があります\r\n続けますか？"_s});
@@ -254,7 +254,7 @@ void MainWindowTest::completedRunThroughTheWindow()
                                    m_server->urlFor(u"/alive"_s).toUtf8() + "\">a</a></p>");
     auto window = makeWindow();
     QVERIFY(window->openFile(path));
-    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
     QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
     action(*window, u"start"_s)->trigger();
     QVERIFY(finished.wait(10000));
@@ -280,7 +280,7 @@ void MainWindowTest::busyStateDisablesEverythingButAbort()
     const QString path = writeFile("<a href=\"" + m_server->urlFor(u"/hang"_s).toUtf8() + "\">");
     auto window = makeWindow();
     QVERIFY(window->openFile(path));
-    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
     QTest::mouseClick(child<QPushButton>(*window, u"Command6"_s), Qt::LeftButton);
     QTRY_COMPARE(m_server->openRequestCount(), 1);
 
@@ -298,7 +298,7 @@ void MainWindowTest::busyStateDisablesEverythingButAbort()
     QTest::keyClick(window.get(), Qt::Key_F6);
     QCOMPARE(m_prompter->questions.size(), 1);
 
-    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
     QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
     QTest::mouseClick(child<QPushButton>(*window, u"Command4"_s), Qt::LeftButton);
     QVERIFY(finished.wait(10000));
@@ -314,7 +314,7 @@ void MainWindowTest::fileWithoutAnchorsPlaysOnlyTheFirstCue()
     const QString path = writeFile("<p>no anchors</p>");
     auto window = makeWindow();
     QVERIFY(window->openFile(path));
-    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
     action(*window, u"start"_s)->trigger();
     QCOMPARE(m_prompter->messages, QStringList{u"このファイルにはリンクがありません"_s});
     QCOMPARE(TestSupport::playedSounds(), QStringList{u"/s/1.wav"_s});
@@ -329,7 +329,7 @@ void MainWindowTest::closingDuringARunEndsAtOnce()
     const QString path = writeFile("<a href=\"" + m_server->urlFor(u"/hang"_s).toUtf8() + "\">");
     auto window = makeWindow();
     QVERIFY(window->openFile(path));
-    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
     action(*window, u"start"_s)->trigger();
     QTRY_COMPARE(m_server->openRequestCount(), 1);
     QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
@@ -360,7 +360,7 @@ void MainWindowTest::resizingFollowsTheRules()
     window->resize(100, 100); // below the limits: nothing moves
     QCOMPARE(window->currentLayout(), before);
     window->resize(900, 700);
-    QTRY_VERIFY(window->currentLayout().html.height > before.html.height);
+    QTRY_VERIFY(window->currentLayout().fileView.height > before.fileView.height);
     auto *progress = child<QProgressBar>(*window, u"Progress"_s);
     auto *abort = child<QPushButton>(*window, u"Command4"_s);
     QCOMPARE(abort->x(), progress->x() + progress->width());

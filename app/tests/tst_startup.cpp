@@ -1,9 +1,9 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "engine/program_folder.h"
-#include "extras/tests/modal_driver.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
+#include "testsupport/gui/modal_driver.h"
 #include "testsupport/gui/recording_sound_player.h"
 
 #include <QAction>

@@ -281,7 +281,7 @@ void WindowFitTest::mainWindowFitsDuringARun()
     App::MainWindow &window = open.mainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(window.openFile(page));
-    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
     window.findChild<QPushButton *>(u"Command6"_s)->click();
     QTRY_COMPARE(server.openRequestCount(), 1);
     auto *abort = window.findChild<QPushButton *>(u"Command4"_s);
@@ -291,7 +291,7 @@ void WindowFitTest::mainWindowFitsDuringARun()
     const QList<Problem> problems = layoutProblems(&window);
 
     QSignalSpy finished(&window.checkRun(), &Engine::CheckRun::finished);
-    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
     abort->click();
     QVERIFY(finished.wait(10000));
     QVERIFY2(problems.isEmpty(), qPrintable(joined(problems)));

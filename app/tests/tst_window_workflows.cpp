@@ -93,7 +93,7 @@ QString WindowWorkflowsTest::writeFile(const QString &name, const QByteArray &by
 
 void WindowWorkflowsTest::runToEnd(App::MainWindow &window, int timeoutMs)
 {
-    m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
     QSignalSpy finished(&window.checkRun(), &Engine::CheckRun::finished);
     window.findChild<QAction *>(u"start"_s)->trigger();
     if (finished.isEmpty()) {
@@ -200,11 +200,11 @@ void WindowWorkflowsTest::startAndAbortInQuickSuccessionLeaveNothingBehind()
     QVERIFY(window->openFile(writeFile(u"hang.html"_s, tag + tag + tag)));
     auto *abort = window->findChild<QPushButton *>(u"Command4"_s);
     for (int run = 1; run <= 5; ++run) {
-        m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+        m_prompter->answers.enqueue(Ui::Answer::Yes);
         QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
         window->findChild<QPushButton *>(u"Command6"_s)->click();
         QTRY_VERIFY(m_server->openRequestCount() >= 1);
-        m_prompter->answers.enqueue(Dialogs::Answer::Yes);
+        m_prompter->answers.enqueue(Ui::Answer::Yes);
         abort->click();
         QVERIFY(finished.wait(10000));
         QTRY_COMPARE(m_server->openRequestCount(), 0);

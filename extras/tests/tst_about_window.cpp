@@ -1,8 +1,8 @@
 // The about window: the version text, the designed texts and layout, and how it closes.
 #include "extras/about_window.h"
-#include "extras/link_label.h"
 #include "extras/version_text.h"
-#include "modal_driver.h"
+#include "testsupport/gui/modal_driver.h"
+#include "ui/link_label.h"
 #include "velmora_version.h"
 
 #include <QLabel>
@@ -107,7 +107,7 @@ void TestAboutWindow::linkLabelsLookLikeLinks()
 {
     Extras::AboutWindow about;
     for (const QString &name : {u"Label2"_s, u"Label3"_s}) {
-        auto *link = about.findChild<Extras::LinkLabel *>(name);
+        auto *link = about.findChild<Ui::LinkLabel *>(name);
         QVERIFY(link);
         QCOMPARE(link->textFormat(), Qt::PlainText);
         QVERIFY(link->font().underline());

@@ -2,12 +2,12 @@
 // shell cannot be reached. The link labels are clicked in the real about and tips windows.
 #include "engine/program_folder.h"
 #include "extras/about_window.h"
-#include "extras/link_label.h"
 #include "extras/links.h"
-#include "extras/shell.h"
 #include "extras/tips_window.h"
 #include "testsupport/gui/scripted_prompter.h"
 #include "testsupport/gui/scripted_shell.h"
+#include "ui/link_label.h"
+#include "ui/shell.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -92,7 +92,7 @@ void TestLinks::run(Handler handler)
 {
     const auto click = [](QDialog &window, const QString &name) {
         window.show();
-        auto *link = window.findChild<Extras::LinkLabel *>(name);
+        auto *link = window.findChild<Ui::LinkLabel *>(name);
         QVERIFY(link);
         QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
         QVERIFY2(window.isVisible(), "a link click leaves its window open");
@@ -200,7 +200,7 @@ void TestLinks::linkLabelsOpenFromTheKeyboard()
     Extras::AboutWindow about(m_main.get());
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    auto *link = about.findChild<Extras::LinkLabel *>(u"Label2"_s);
+    auto *link = about.findChild<Ui::LinkLabel *>(u"Label2"_s);
     QVERIFY(link);
     QCOMPARE(link->focusPolicy(), Qt::StrongFocus);
     link->setFocus();
@@ -214,11 +214,11 @@ void TestLinks::linkLabelsOpenFromTheKeyboard()
 
 void TestLinks::releasingOutsideALinkTakesTheClickBack()
 {
-    Extras::LinkLabel link(u"最新版"_s);
+    Ui::LinkLabel link(u"最新版"_s);
     link.adjustSize();
     link.show();
     int clicks = 0;
-    connect(&link, &Extras::LinkLabel::clicked, this, [&clicks] { ++clicks; });
+    connect(&link, &Ui::LinkLabel::clicked, this, [&clicks] { ++clicks; });
 
     QTest::mousePress(&link, Qt::LeftButton, {}, link.rect().center());
     QTest::mouseRelease(&link, Qt::LeftButton, {}, link.rect().bottomRight() + QPoint(20, 20));
@@ -265,7 +265,7 @@ void TestLinks::shellTargetUrls()
     QFETCH(QString, scheme);
     QFETCH(QString, localFile);
 
-    const QUrl url = Extras::shellTargetUrl(target);
+    const QUrl url = Ui::shellTargetUrl(target);
 
     QCOMPARE(url.isValid(), valid);
     if (valid) {
@@ -283,8 +283,8 @@ void TestLinks::shellTargetUrls()
 void TestLinks::desktopShellRefusesATargetThatIsNoAddress()
 {
     m_shell.reset();
-    QVERIFY(!Extras::shell().open(u"http://www.velmora example/"_s, m_main.get()));
-    QVERIFY(!Extras::shell().open(QString(), m_main.get()));
+    QVERIFY(!Ui::shell().open(u"http://www.velmora example/"_s, m_main.get()));
+    QVERIFY(!Ui::shell().open(QString(), m_main.get()));
 }
 
 QTEST_MAIN(TestLinks)

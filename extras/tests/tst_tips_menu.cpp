@@ -2,9 +2,9 @@
 // "起動時にワンポイントを表示する" (F11), against the stored setting and ShowTips.
 #include "engine/program_folder.h"
 #include "extras/tips_menu.h"
-#include "modal_driver.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
+#include "testsupport/gui/modal_driver.h"
 
 #include <QAction>
 #include <QCheckBox>

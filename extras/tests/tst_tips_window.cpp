@@ -2,9 +2,9 @@
 // missing-file text, the start-up box, and the way to the about window.
 #include "engine/program_folder.h"
 #include "extras/tips_window.h"
-#include "modal_driver.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
+#include "testsupport/gui/modal_driver.h"
 #include "testsupport/gui/scripted_prompter.h"
 #include "testsupport/gui/scripted_shell.h"
 

@@ -1,8 +1,8 @@
-#include "app/dialogs/twips.h"
 #include "engine/html_document.h"
 #include "report/broken_link_list.h"
 #include "report/broken_link_window.h"
 #include "testsupport/gui/scripted_prompter.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -98,9 +98,9 @@ private Q_SLOTS:
         QTableWidget *grid = gridOf(window);
         QVERIFY(grid);
         QCOMPARE(grid->columnCount(), 1);
-        QCOMPARE(grid->columnWidth(0), Velmora::Dialogs::twipsToPixels(10000, window));
+        QCOMPARE(grid->columnWidth(0), Velmora::Ui::twipsToPixels(10000, window));
         QVERIFY(grid->columnWidth(0) > grid->width());
-        QCOMPARE(grid->geometry(), Velmora::Dialogs::twipRect(240, 480, 6255, 2295, window));
+        QCOMPARE(grid->geometry(), Velmora::Ui::twipRect(240, 480, 6255, 2295, window));
 
         const QList<std::pair<QString, QString>> labels = {
             {u"Label1"_s, u"次のタグのリンク切れが見つかりました。"_s},

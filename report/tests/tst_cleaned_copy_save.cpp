@@ -35,20 +35,20 @@ const QByteArray Cleaned = "<html>\r\n<p>\x82\xa0 dead</a>\r\n"
                            "gone</A></p>\r\n</html>\r\n";
 
 // Records the name each save dialog offered, then answers from the scripted prompter.
-class OfferedNames final : public Velmora::Dialogs::Prompter {
+class OfferedNames final : public Velmora::Ui::Prompter {
 public:
     explicit OfferedNames(Velmora::TestSupport::ScriptedPrompter &script)
         : m_script(script)
     {
-        Velmora::Dialogs::setPrompter(this);
+        Velmora::Ui::setPrompter(this);
     }
-    ~OfferedNames() override { Velmora::Dialogs::setPrompter(&m_script); }
+    ~OfferedNames() override { Velmora::Ui::setPrompter(&m_script); }
     OfferedNames(const OfferedNames &) = delete;
     OfferedNames &operator=(const OfferedNames &) = delete;
 
     QStringList offered;
 
-    Velmora::Dialogs::Answer ask(QWidget *parent, const QString &text) override
+    Velmora::Ui::Answer ask(QWidget *parent, const QString &text) override
     {
         return m_script.ask(parent, text);
     }

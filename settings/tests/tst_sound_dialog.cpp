@@ -1,10 +1,10 @@
-#include "app/dialogs/twips.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
 #include "settings/sound_dialog.h"
 #include "settings/sound_player.h"
 #include "testsupport/gui/recording_sound_player.h"
 #include "testsupport/gui/scripted_prompter.h"
+#include "ui/twips.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -16,6 +16,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Velmora::Settings;
+using Velmora::Engine::RunCue;
 namespace TestSupport = Velmora::TestSupport;
 
 namespace {
@@ -39,7 +40,8 @@ SoundSlots startUp(const QString &folder = Folder)
 SoundSlots stored()
 {
     SoundSlots sounds;
-    for (Cue cue : {Cue::HtmlStart, Cue::HtmlFinish, Cue::LinkStart, Cue::LinkFinish}) {
+    for (RunCue cue :
+         {RunCue::HtmlStart, RunCue::HtmlFinish, RunCue::LinkStart, RunCue::LinkFinish}) {
         sounds[cue] = readSetting(u"sound"_s, cueKey(cue), u"(missing)"_s);
     }
     return sounds;
@@ -155,7 +157,7 @@ private Q_SLOTS:
     {
         SoundDialog *window = openWindow();
         const auto place = [window](int l, int t, int w, int h) {
-            return Velmora::Dialogs::twipRect(l, t, w, h, window);
+            return Velmora::Ui::twipRect(l, t, w, h, window);
         };
         for (int number = 1; number <= 4; ++number) {
             QCOMPARE(row(window, number)->geometry(),

@@ -13,6 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Velmora::Settings;
+using Velmora::Engine::RunCue;
 
 class TestStore final : public QObject {
     Q_OBJECT
@@ -113,7 +114,8 @@ private Q_SLOTS:
         // Texts that a settings file must quote or escape come back unchanged.
         const SoundSlots stored{u"/home/利用者/音/開始.wav"_s, u"C:\\Sounds\\a, b.wav"_s,
                                 u"/tmp/\"quoted\" = 100%.wav"_s, u"/tmp/[sound]/;x#y.wav"_s};
-        for (Cue cue : {Cue::HtmlStart, Cue::HtmlFinish, Cue::LinkStart, Cue::LinkFinish}) {
+        for (RunCue cue :
+             {RunCue::HtmlStart, RunCue::HtmlFinish, RunCue::LinkStart, RunCue::LinkFinish}) {
             QVERIFY(writeSetting(u"sound"_s, cueKey(cue), stored[cue]));
         }
         QCOMPARE(loaded().sounds, stored);

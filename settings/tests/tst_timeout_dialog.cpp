@@ -1,9 +1,9 @@
-#include "app/dialogs/twips.h"
 #include "engine/web_fetch.h"
 #include "settings/program_state.h"
 #include "settings/settings_store.h"
 #include "settings/timeout_dialog.h"
 #include "testsupport/gui/scripted_prompter.h"
+#include "ui/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -122,7 +122,7 @@ private Q_SLOTS:
     {
         TimeoutDialog *window = openWindow();
         const auto place = [window](int l, int t, int w, int h) {
-            return Velmora::Dialogs::twipRect(l, t, w, h, window);
+            return Velmora::Ui::twipRect(l, t, w, h, window);
         };
         QCOMPARE(entry(window)->geometry(), place(2595, 1635, 735, 330));
         QCOMPARE(child<QLabel>(window, u"Label2"_s)->geometry(), place(240, 480, 4215, 975));

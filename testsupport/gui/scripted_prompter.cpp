@@ -4,15 +4,15 @@ namespace Velmora::TestSupport {
 
 ScriptedPrompter::ScriptedPrompter()
 {
-    Dialogs::setPrompter(this);
+    Ui::setPrompter(this);
 }
 
 ScriptedPrompter::~ScriptedPrompter()
 {
-    Dialogs::setPrompter(nullptr);
+    Ui::setPrompter(nullptr);
 }
 
-Dialogs::Answer ScriptedPrompter::ask(QWidget *, const QString &text)
+Ui::Answer ScriptedPrompter::ask(QWidget *, const QString &text)
 {
     questions.append(text);
     if (onAsk) {
@@ -20,7 +20,7 @@ Dialogs::Answer ScriptedPrompter::ask(QWidget *, const QString &text)
     }
     if (answers.isEmpty()) {
         unexpected.append(text);
-        return Dialogs::Answer::No;
+        return Ui::Answer::No;
     }
     return answers.dequeue();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialogs/dialogs.h"
+#include "ui/prompter.h"
 
 #include <QList>
 #include <QQueue>
@@ -12,7 +12,7 @@ namespace Velmora::TestSupport {
 
 // Answers the program's questions and file dialogs from scripts instead of showing them, and
 // records every text it was asked or told. Installs itself for its lifetime.
-class ScriptedPrompter final : public Dialogs::Prompter {
+class ScriptedPrompter final : public Ui::Prompter {
 public:
     ScriptedPrompter();
     ~ScriptedPrompter() override;
@@ -21,7 +21,7 @@ public:
 
     // Queued answers, used in order. A question asked with no answer left counts as No and is
     // recorded in unexpected(); a file dialog with no name left counts as cancelled.
-    QQueue<Dialogs::Answer> answers;
+    QQueue<Ui::Answer> answers;
     QQueue<QString> fileNames;
 
     QStringList questions; // texts of ask()
@@ -34,7 +34,7 @@ public:
     // modal box, as a user could not, to check what the program does meanwhile.
     std::function<void(const QString &question)> onAsk;
 
-    Dialogs::Answer ask(QWidget *parent, const QString &text) override;
+    Ui::Answer ask(QWidget *parent, const QString &text) override;
     void tell(QWidget *parent, const QString &text) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &filter,

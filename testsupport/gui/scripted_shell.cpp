@@ -4,12 +4,12 @@ namespace Velmora::TestSupport {
 
 ScriptedShell::ScriptedShell()
 {
-    Extras::setShell(this);
+    Ui::setShell(this);
 }
 
 ScriptedShell::~ScriptedShell()
 {
-    Extras::setShell(nullptr);
+    Ui::setShell(nullptr);
 }
 
 bool ScriptedShell::open(const QString &target, QWidget *owner)

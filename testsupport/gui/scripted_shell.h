@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extras/shell.h"
+#include "ui/shell.h"
 
 #include <QList>
 #include <QPointer>
@@ -11,7 +11,7 @@ namespace Velmora::TestSupport {
 
 // Stands in for the desktop shell: records every request instead of opening anything, and can be
 // told that the shell cannot be reached. Installs itself for its lifetime.
-class ScriptedShell final : public Extras::Shell {
+class ScriptedShell final : public Ui::Shell {
 public:
     struct Request {
         QString target;

@@ -3,8 +3,8 @@
 
 #include "engine/anchor_scan.h"
 #include "engine/file_text.h"
-#include "engine/fuzz/fuzz_support.h"
 #include "engine/text_buffer.h"
+#include "fuzz/fuzz_support.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "extras/shell.h"
+#include "ui/shell.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace Velmora::Extras {
+namespace Velmora::Ui {
 namespace {
 
 bool isAddress(const QString &target)
@@ -62,15 +62,4 @@ QUrl shellTargetUrl(const QString &target)
     return QUrl::fromLocalFile(target);
 }
 
-QWidget *mainWindow()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->objectName() == u"Form1"_s) {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace Velmora::Extras
+} // namespace Velmora::Ui

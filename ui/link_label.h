@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace Velmora::Extras {
+namespace Velmora::Ui {
 
 // A label that acts as a link: blue, underlined, in the windows' 9 pt face, with the pointing
 // hand over it. A left click, or Enter or Space while it has the keyboard focus, emits
@@ -27,4 +27,4 @@ private:
     bool m_pressed = false;
 };
 
-} // namespace Velmora::Extras
+} // namespace Velmora::Ui

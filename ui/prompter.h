@@ -4,13 +4,13 @@
 
 class QWidget;
 
-namespace Velmora::Dialogs {
+namespace Velmora::Ui {
 
 // Answers of a Yes/No question, with the values the program tests them by.
 enum Answer : short { Yes = 6, No = 7 };
 
 // Everything that asks the user something or tells the user something in a modal box. Windows
-// call it through prompter(); tests install a scripted one (testsupport/scripted_prompter.h).
+// call it through prompter(); tests install a scripted one (testsupport/gui/scripted_prompter.h).
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -31,4 +31,4 @@ Prompter &prompter();
 // Installs `replacement` (not owned); nullptr brings back the real dialogs.
 void setPrompter(Prompter *replacement);
 
-} // namespace Velmora::Dialogs
+} // namespace Velmora::Ui

@@ -1,4 +1,4 @@
-#include "app/dialogs/twips.h"
+#include "ui/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace Velmora::Dialogs {
+namespace Velmora::Ui {
 
 double pixelsPerTwip(const QWidget *widget)
 {
@@ -32,4 +32,9 @@ QRect twipRect(int left, int top, int width, int height, const QWidget *widget)
                  twipsToPixels(width, widget), twipsToPixels(height, widget));
 }
 
-} // namespace Velmora::Dialogs
+QRect twipRect(const TwipRect &place, const QWidget *widget)
+{
+    return twipRect(place.left, place.top, place.width, place.height, widget);
+}
+
+} // namespace Velmora::Ui

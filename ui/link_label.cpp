@@ -1,21 +1,21 @@
-#include "extras/link_label.h"
+#include "ui/link_label.h"
 
-#include "app/dialogs/fonts.h"
 #include "resources/pictures.h"
+#include "ui/fonts.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
-namespace Velmora::Extras {
+namespace Velmora::Ui {
 
 LinkLabel::LinkLabel(const QString &text, QWidget *parent)
     : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setText(text);
-    QFont font = Dialogs::gothicFont(9);
+    QFont font = dialogFont();
     font.setUnderline(true);
     setFont(font);
     QPalette colours = palette();
@@ -78,4 +78,4 @@ void LinkLabel::paintEvent(QPaintEvent *event)
     }
 }
 
-} // namespace Velmora::Extras
+} // namespace Velmora::Ui

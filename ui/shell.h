@@ -5,7 +5,7 @@
 class QUrl;
 class QWidget;
 
-namespace Velmora::Extras {
+namespace Velmora::Ui {
 
 // Hands a document path, a "mailto:" address or a web address to the desktop, which opens it in
 // the program that the user's system associates with it. Windows call it through shell(); tests
@@ -31,8 +31,4 @@ void setShell(Shell *replacement);
 // local path. An invalid result means that the request cannot be made.
 QUrl shellTargetUrl(const QString &target);
 
-// The main window (the top-level widget named "Form1"), which owns every shell request whichever
-// window makes it; nullptr while there is none.
-QWidget *mainWindow();
-
-} // namespace Velmora::Extras
+} // namespace Velmora::Ui

@@ -1,10 +1,10 @@
-#include "app/dialogs/fonts.h"
+#include "ui/fonts.h"
 
 #include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace Velmora::Dialogs {
+namespace Velmora::Ui {
 namespace {
 
 QFont fontWithFamilies(const QStringList &families, double points)
@@ -31,4 +31,14 @@ QFont minchoFont(double points)
                             points);
 }
 
-} // namespace Velmora::Dialogs
+QFont dialogFont()
+{
+    return gothicFont(9);
+}
+
+QFont textBoxFont()
+{
+    return gothicFont(11.25);
+}
+
+} // namespace Velmora::Ui

@@ -2,11 +2,16 @@
 
 #include <QFont>
 
-namespace Velmora::Dialogs {
+namespace Velmora::Ui {
 
 // The windows ask for the classic Japanese fonts by name first and fall back to the CJK fonts
 // a Linux desktop has, so Japanese text renders wherever the program runs.
 QFont gothicFont(double points); // "ＭＳ Ｐゴシック"
 QFont minchoFont(double points); // "ＭＳ 明朝"
 
-} // namespace Velmora::Dialogs
+// The 9-point gothic that the dialogs' texts and layouts are designed in.
+QFont dialogFont();
+// The 11.25-point gothic of the text boxes.
+QFont textBoxFont();
+
+} // namespace Velmora::Ui

@@ -1,11 +1,11 @@
-#include "app/dialogs/dialogs.h"
+#include "ui/prompter.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace Velmora::Dialogs {
+namespace Velmora::Ui {
 namespace {
 
 QString programTitle()
@@ -65,4 +65,4 @@ void setPrompter(Prompter *replacement)
     installed = replacement;
 }
 
-} // namespace Velmora::Dialogs
+} // namespace Velmora::Ui

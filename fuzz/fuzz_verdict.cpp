@@ -3,9 +3,9 @@
 // case-insensitive search the verdict rests on agrees with Qt's own on any needle.
 
 #include "engine/file_text.h"
-#include "engine/fuzz/fuzz_support.h"
 #include "engine/link_probe.h"
 #include "engine/text_buffer.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace Velmora::Engine;
 using namespace Velmora::Engine::Fuzz;

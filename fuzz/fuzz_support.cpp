@@ -1,4 +1,4 @@
-#include "engine/fuzz/fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 #include "engine/japanese_codecs.h"
 

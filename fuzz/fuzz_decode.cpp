@@ -2,7 +2,7 @@
 // for byte, and a cut removes exactly the bytes of the cut characters.
 
 #include "engine/file_text.h"
-#include "engine/fuzz/fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QByteArrayView>
 

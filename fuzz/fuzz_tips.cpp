@@ -1,8 +1,8 @@
 // Reading a tips file of any bytes: one tip per line, no line end inside a tip, nothing lost
 // and nothing joined.
 
-#include "engine/fuzz/fuzz_support.h"
 #include "extras/tip_lines.h"
+#include "fuzz/fuzz_support.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>

@@ -5,8 +5,8 @@
 
 #include "engine/anchor_scan.h"
 #include "engine/file_text.h"
-#include "engine/fuzz/fuzz_support.h"
 #include "engine/text_buffer.h"
+#include "fuzz/fuzz_support.h"
 #include "report/cleaned_copy.h"
 
 #include <QStringList>
