@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,6 +20,15 @@ ConsoleOutput::ConsoleOutput(int outputFd, int errorFd, bool showProgress)
     , m_errorFd(errorFd)
     , m_showProgress(showProgress)
 {}
+
+bool ConsoleOutput::progressFits(int outputFd, int errorFd)
+{
+    struct stat output {};
+    if (::isatty(errorFd) == 0 || ::fstat(outputFd, &output) != 0) {
+        return false;
+    }
+    return !S_ISFIFO(output.st_mode) && !S_ISSOCK(output.st_mode);
+}
 
 bool ConsoleOutput::writeAll(int fd, const QByteArray &bytes, QString *error)
 {

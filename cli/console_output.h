@@ -13,6 +13,11 @@ namespace Velmora::Cli {
 // it is given up: nothing more goes there, the run goes on, and outputLost() says so.
 class ConsoleOutput {
 public:
+    // Whether a progress line suits these streams: standard error must be a terminal, and standard
+    // output no pipe, whose reader (`| head`, `| less`) would write to the same terminal between
+    // the progress line's redraws.
+    static bool progressFits(int outputFd, int errorFd);
+
     ConsoleOutput(int outputFd, int errorFd, bool showProgress);
     Q_DISABLE_COPY_MOVE(ConsoleOutput)
 

@@ -23,7 +23,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(u"Velmora"_s);
 
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
-    const bool progress = commandLine.options.progress && ::isatty(STDERR_FILENO) != 0;
+    const bool progress =
+        commandLine.options.progress && ConsoleOutput::progressFits(STDOUT_FILENO, STDERR_FILENO);
     ConsoleOutput console(STDOUT_FILENO, STDERR_FILENO, progress);
     switch (commandLine.request) {
     case CommandLine::Request::BadUsage:

@@ -543,27 +543,32 @@ void VelmoraCheckTest::closedOutputStillSaves()
 void VelmoraCheckTest::progressOnATerminal_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("outputToTheTerminal"); // else standard output is a pipe
     QTest::addColumn<bool>("progress");
     // The dead link of late.html comes after an alive one, so the progress line is up when its
     // tag is written, and again at the very end.
     const QStringList files{u"{missing}"_s, u"{slow.html}"_s, u"{late.html}"_s};
-    QTest::newRow("shown") << files << true;
-    QTest::newRow("--no-progress") << QStringList{u"--no-progress"_s} + files << false;
+    QTest::newRow("shown") << files << true << true;
+    QTest::newRow("--no-progress") << QStringList{u"--no-progress"_s} + files << true << false;
+    // Its reader (`| head`) would write to the same terminal between two redraws.
+    QTest::newRow("output into a pipe") << files << false << false;
 }
 
 void VelmoraCheckTest::progressOnATerminal()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, outputToTheTerminal);
     QFETCH(bool, progress);
     const QString late = writeFile(tag(u"/alive"_s) + tag(u"/dead"_s), u"late.html"_s);
-    // Standard output and standard error share one terminal, as in an interactive shell.
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     QVERIFY(master >= 0);
     QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
     const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
     QVERIFY(terminal >= 0);
-    const Outcome outcome = run(Launch{arguments, {}, [terminal] {
-                                           ::dup2(terminal, STDOUT_FILENO);
+    const Outcome outcome = run(Launch{arguments, {}, [terminal, outputToTheTerminal] {
+                                           if (outputToTheTerminal) {
+                                               ::dup2(terminal, STDOUT_FILENO);
+                                           }
                                            ::dup2(terminal, STDERR_FILENO);
                                        }});
     ::close(terminal);
@@ -580,10 +585,15 @@ void VelmoraCheckTest::progressOnATerminal()
     QCOMPARE(shown.contains(u"[2/3] 1 / 6"_s), progress);
     QCOMPARE(shown.contains(u"[3/3] 2 / 2"_s), progress);
     // Whatever the progress line showed was cleared before each line and at the end.
-    const QStringList expected{u"velmora-check: cannot read %1: No such file or directory"_s.arg(
-                                   m_dir.filePath(u"missing"_s)),
-                               late + u": "_s + QString::fromUtf8(tag(u"/dead"_s))};
-    QCOMPARE(screenOf(shown), expected);
+    const QString note = u"velmora-check: cannot read %1: No such file or directory"_s.arg(
+        m_dir.filePath(u"missing"_s));
+    const QString result = late + u": "_s + QString::fromUtf8(tag(u"/dead"_s));
+    if (outputToTheTerminal) {
+        QCOMPARE(screenOf(shown), (QStringList{note, result}));
+    } else {
+        QCOMPARE(screenOf(shown), QStringList{note});
+        QCOMPARE(outcome.out, result + u'\n');
+    }
 }
 
 QTEST_GUILESS_MAIN(VelmoraCheckTest)
