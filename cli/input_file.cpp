@@ -20,8 +20,7 @@ QString englishText(const Engine::ReadFailure &failure, bool standardInput)
         return u"Is a directory"_s;
     case Kind::NotRegularFile:
         return standardInput ? u"Not a file, a pipe or a terminal"_s
-                             : u"Not a regular file (a pipe, a device or a socket); "
-                               "give - to read standard input"_s;
+                             : u"Not a regular file; give - to read standard input"_s;
     case Kind::TooLarge:
         return u"Larger than %1"_s.arg(Engine::sizeText(failure.limit));
     case Kind::System:

@@ -369,8 +369,7 @@ void VelmoraCheckTest::exitStatuses_data()
         << u"velmora-check: cannot read {missing.html}: No such file or directory\n"_s;
     QTest::newRow("folder") << QStringList{u"{}"_s} << 2
                             << u"velmora-check: cannot read {}: Is a directory\n"_s;
-    const QString notRegular = u"Not a regular file (a pipe, a device or a socket); give - to "
-                               "read standard input\n"_s;
+    const QString notRegular = u"Not a regular file; give - to read standard input\n"_s;
     // A FIFO without a writer would block the open for ever; /dev/zero never ends.
     QTest::newRow("FIFO") << QStringList{u"{fifo}"_s} << 2
                           << u"velmora-check: cannot read {fifo}: "_s + notRegular;
