@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,7 +53,13 @@ public:
             ::close(m_fd);
         }
     }
-    void reset(int fd) { m_fd = fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
     int get() const { return m_fd; }
 
 private:
