@@ -15,6 +15,12 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Engine {
+namespace {
+
+// Proxy answers kept; the system is asked again for hosts beyond that many.
+constexpr qsizetype MaxKnownProxies = 4096;
+
+} // namespace
 
 HttpClient::HttpClient(QObject *parent)
     : HttpClient(std::make_shared<SystemHostResolver>(), parent)
@@ -53,14 +59,24 @@ QNetworkProxy HttpClient::proxyFor(const QUrl &url)
     const QString host = url.host();
     if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback())
         return QNetworkProxy(QNetworkProxy::NoProxy);
+    const QString key =
+        url.scheme() + u' ' + url.host(QUrl::FullyEncoded) + u' ' + QString::number(url.port());
+    if (const auto known = m_proxies.constFind(key); known != m_proxies.cend())
+        return *known;
+    if (m_proxies.size() >= MaxKnownProxies)
+        m_proxies.clear();
+    QNetworkProxy chosen(QNetworkProxy::NoProxy);
     const QList<QNetworkProxy> proxies =
         QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
     for (const QNetworkProxy &proxy : proxies) {
         if (proxy.type() == QNetworkProxy::NoProxy || proxy.type() == QNetworkProxy::HttpProxy ||
-            proxy.type() == QNetworkProxy::Socks5Proxy)
-            return proxy;
+            proxy.type() == QNetworkProxy::Socks5Proxy) {
+            chosen = proxy;
+            break;
+        }
     }
-    return QNetworkProxy(QNetworkProxy::NoProxy);
+    m_proxies.insert(key, chosen);
+    return chosen;
 }
 
 QTcpSocket *HttpClient::takeIdleConnection(const QString &route)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QNetworkProxy>
 #include <QObject>
@@ -43,8 +44,9 @@ public:
 
     // The proxy for a URL: the system's setting (the http_proxy, https_proxy and no_proxy
     // environment ...), except that this machine itself is always reached directly. Only HTTP
-    // and SOCKS 5 proxies are used; any other kind counts as none.
-    static QNetworkProxy proxyFor(const QUrl &url);
+    // and SOCKS 5 proxies are used; any other kind counts as none. Asked once per scheme, host
+    // and port in the client's life.
+    QNetworkProxy proxyFor(const QUrl &url);
 
     // A connection kept alive for `route` (scheme, host, port and proxy), the newest first, or
     // null. The caller owns it.
@@ -66,6 +68,7 @@ private:
     std::shared_ptr<HostResolver> m_resolver;
     QByteArray m_userAgent;
     QList<Idle> m_idle; // the oldest first
+    QHash<QString, QNetworkProxy> m_proxies;
     QTimer m_expiry;
 };
 

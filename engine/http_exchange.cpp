@@ -100,7 +100,7 @@ void HttpExchange::discardBody()
 void HttpExchange::chooseRoute()
 {
     m_https = m_url.scheme() == u"https"_s;
-    m_proxy = HttpClient::proxyFor(m_url);
+    m_proxy = m_client->proxyFor(m_url);
     const bool direct = m_proxy.type() == QNetworkProxy::NoProxy;
     m_absoluteTarget = m_proxy.type() == QNetworkProxy::HttpProxy && !m_https;
     m_connectHost = direct ? m_url.host(QUrl::FullyEncoded) : m_proxy.hostName();

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -145,6 +146,10 @@ private:
     {
         if (m_closed)
             return;
+        if (m_tunnel) {
+            m_tunnel->write(m_socket->readAll());
+            return;
+        }
         m_buffer += m_socket->readAll();
         if (!m_answering)
             takeRequest();
@@ -213,12 +218,37 @@ private:
         Q_EMIT m_server->requestReceived(request.target);
         if (!self || m_closed)
             return;
+        if (request.method == "CONNECT") {
+            openTunnel(request.target);
+            return;
+        }
         const Response response = m_server->responseFor(request);
         const int delay = response.delayMs >= 0 ? response.delayMs : m_server->responseDelay();
         if (delay > 0)
             QTimer::singleShot(delay, this, [this, response] { respond(response); });
         else
             respond(response);
+    }
+
+    // A proxy's tunnel for CONNECT: whatever host the client names, it goes to the port of
+    // that name on 127.0.0.1, so that a test reaches this machine's servers under any name.
+    void openTunnel(const QByteArray &target)
+    {
+        const quint16 port = quint16(target.mid(target.lastIndexOf(':') + 1).toUInt());
+        m_tunnel = new QTcpSocket(this);
+        connect(m_tunnel, &QTcpSocket::connected, this, [this] {
+            m_socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            if (!m_buffer.isEmpty())
+                m_tunnel->write(std::exchange(m_buffer, {}));
+        });
+        connect(m_tunnel, &QTcpSocket::readyRead, this,
+                [this] { m_socket->write(m_tunnel->readAll()); });
+        connect(m_tunnel, &QTcpSocket::disconnected, this, &Connection::close);
+        connect(m_tunnel, &QTcpSocket::errorOccurred, this, [this] {
+            if (m_tunnel->state() != QAbstractSocket::ConnectedState)
+                reset();
+        });
+        m_tunnel->connectToHost(QHostAddress::LocalHost, port);
     }
 
     void respond(const Response &response)
@@ -385,6 +415,8 @@ private:
             m_requestOpen = false;
             m_server->requestClosed(m_request);
         }
+        if (m_tunnel)
+            m_tunnel->abort();
         m_server->connectionClosed(m_address);
         deleteLater();
     }
@@ -403,6 +435,7 @@ private:
     qint64 m_streamLeft = 0;
     const QByteArray *m_streamBlock = nullptr;
     bool m_streaming = false;
+    QTcpSocket *m_tunnel = nullptr;
 };
 
 HttpServer::Response &HttpServer::Response::withHeader(const QByteArray &name,

@@ -18,7 +18,9 @@ namespace Velmora::TestSupport {
 // loop. It listens on loopback addresses only (127.0.0.1 by default; on Linux all of 127/8 is
 // loopback, so 127.0.0.2 ... serve as further hosts), each on an automatic port, keeps connections
 // alive between requests, and answers each path from a route table. Besides plain answers it can
-// misbehave in the ways a real server does (see Fault) and counts what it saw.
+// misbehave in the ways a real server does (see Fault) and counts what it saw. As a proxy it
+// answers absolute-URI requests from its routes (the route is the whole URI) and opens CONNECT
+// tunnels to its own ports.
 class HttpServer final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpServer)

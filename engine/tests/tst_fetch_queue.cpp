@@ -1,6 +1,7 @@
 #include "engine/fetch_queue.h"
 #include "engine/http_client.h"
 #include "testsupport/http_server.h"
+#include "testsupport/scripted_resolver.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@ using Velmora::Engine::FetchQueue;
 using Velmora::Engine::FetchResult;
 using Velmora::Engine::HttpClient;
 using Velmora::TestSupport::HttpServer;
+using Velmora::TestSupport::ScriptedResolver;
 using Outcome = FetchResult::Outcome;
 using Response = HttpServer::Response;
 
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void hostileHostDelaysNoOther_data();
     void hostileHostDelaysNoOther();
     void redirectHopsHoldThePerHostLimit();
+    void hungLookupsStarveNoOther();
 
 private:
     HttpServer m_server;
@@ -367,6 +370,39 @@ void TestFetchQueue::redirectHopsHoldThePerHostLimit()
     QCOMPARE(done.count(Outcome::Page), tickets.size());
     QCOMPARE(m_server.requestCount(u"/slow"_s), tickets.size());
     QCOMPARE(m_server.maxOpenRequestsOn(loopback(1)), FetchQueue::PerHostLimit);
+}
+
+// Name lookups that never answer end with their own links' time-outs and hold up no lookup or
+// request of another link.
+void TestFetchQueue::hungLookupsStarveNoOther()
+{
+    QTest::failOnWarning(QRegularExpression(u".*"_s));
+    constexpr int Hung = 40; // twice the threads of Qt's shared lookup pool
+    auto resolver = std::make_shared<ScriptedResolver>();
+    HttpClient client(resolver);
+    m_server.setRoute(u"/page"_s, Response::page("healthy"));
+    FetchQueue queue(&client);
+    queue.setMaxConcurrent(16);
+    queue.setRequestTimeout(1);
+    Finished done(queue);
+    QList<quint64> hung;
+    for (int i = 0; i < Hung; ++i) {
+        const QString name = u"hung-%1.invalid"_s.arg(i);
+        resolver->hold(name);
+        hung.append(queue.enqueue(u"http://%1:%2/page"_s.arg(name).arg(m_server.port())));
+    }
+    QList<quint64> healthy;
+    for (int i = 0; i < 5; ++i)
+        healthy.append(
+            queue.enqueue(u"http://localhost:%1/page?n=%2"_s.arg(m_server.port()).arg(i)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(done.tickets.size(), Hung + 5, 3 * WaitBoundMs);
+    QVERIFY(done.eachOnce(hung + healthy));
+    QCOMPARE(done.count(Outcome::TimedOut), Hung);
+    QCOMPARE(done.count(Outcome::Page), 5);
+    QCOMPARE(resolver->lookupCount(u"hung-0.invalid"_s), 1);
+    // The lookups were abandoned at the time-outs, not left waiting.
+    QCOMPARE(resolver->waitingHeldLookups(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFetchQueue)
