@@ -176,6 +176,11 @@ private:
             reset();
             return;
         }
+        if (m_answered > 0 && m_server->m_dropsReused) {
+            ++m_server->m_droppedRequests;
+            m_socket->disconnectFromHost();
+            return;
+        }
         const qsizetype bodyLength = request.header("content-length").toLongLong();
         if (m_buffer.size() < headEnd + 4 + bodyLength)
             return; // the request body is still on its way
@@ -378,6 +383,7 @@ private:
 
     void requestDone()
     {
+        ++m_answered;
         if (m_requestOpen) {
             m_requestOpen = false;
             m_server->requestClosed(m_request);
@@ -436,6 +442,7 @@ private:
     const QByteArray *m_streamBlock = nullptr;
     bool m_streaming = false;
     QTcpSocket *m_tunnel = nullptr;
+    int m_answered = 0;
 };
 
 HttpServer::Response &HttpServer::Response::withHeader(const QByteArray &name,
@@ -701,6 +708,7 @@ void HttpServer::resetStatistics()
     m_requestsPerPath.clear();
     m_requests.clear();
     m_bodyBytesSent = 0;
+    m_droppedRequests = 0;
     m_maxOpenRequests = m_openRequests;
     for (Counter &counter : m_requestsPerHost)
         counter.max = counter.open;

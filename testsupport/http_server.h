@@ -112,6 +112,10 @@ public:
     // paths get 404 with the body "Not Found".
     void setRoute(const QString &path, const Response &response);
     void removeRoute(const QString &path);
+    // Whether a connection that has been answered once is closed, unanswered, when its next
+    // request comes: a server whose keep-alive time ran out just as the client reused it.
+    void setDropsReusedConnections(bool drops) { m_dropsReused = drops; }
+    int droppedRequestCount() const { return m_droppedRequests; }
     // Wait before every answer whose route names no delay of its own.
     void setResponseDelay(int ms);
     int responseDelay() const { return m_defaultDelay; }
@@ -165,6 +169,8 @@ private:
     QList<Listener> m_listeners;
     QHash<QByteArray, Response> m_routes;
     int m_defaultDelay = 0;
+    bool m_dropsReused = false;
+    int m_droppedRequests = 0;
 
     int m_requestCount = 0;
     QHash<QByteArray, int> m_requestsPerPath;

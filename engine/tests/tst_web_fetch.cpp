@@ -60,6 +60,8 @@ private Q_SLOTS:
     void destroyedDuringRequest();
     void deletedFromItsOwnSignal();
 
+    void keptConnectionReused();
+    void keptConnectionClosedByTheServer();
     void redirectsFollowed_data();
     void redirectsFollowed();
     void charsetOfThePage_data();
@@ -341,6 +343,35 @@ void TestWebFetch::deletedFromItsOwnSignal()
     QTRY_COMPARE_WITH_TIMEOUT(m_server.openRequestCount(), 0, WaitBoundMs);
 }
 
+void TestWebFetch::keptConnectionReused()
+{
+    m_server.setRoute(u"/page"_s, HttpServer::Response::page("page"));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(fetch(m_server.urlFor(u"/page"_s)).text, u"page"_s);
+    QCOMPARE(m_server.requestCount(), 3);
+    QCOMPARE(m_server.maxOpenConnectionsOn(QHostAddress::LocalHost), 1);
+    QCOMPARE(m_server.openConnectionCount(), 1);
+    delete m_inet; // its kept connections close with it
+    m_inet = nullptr;
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnectionCount(), 0, WaitBoundMs);
+}
+
+// A kept connection that the server closes as the next request arrives: the request goes again
+// on a new connection, and the page comes.
+void TestWebFetch::keptConnectionClosedByTheServer()
+{
+    m_server.setRoute(u"/page"_s, HttpServer::Response::page("page"));
+    m_server.setDropsReusedConnections(true);
+    const FetchResult first = fetch(m_server.urlFor(u"/page"_s));
+    const FetchResult second = fetch(m_server.urlFor(u"/page"_s));
+    m_server.setDropsReusedConnections(false);
+    QCOMPARE(first.text, u"page"_s);
+    QVERIFY2(second.outcome == Outcome::Page, qPrintable(second.errorText));
+    QCOMPARE(second.text, u"page"_s);
+    QCOMPARE(m_server.droppedRequestCount(), 1);
+    QCOMPARE(m_server.requestCount(), 2);
+}
+
 void TestWebFetch::redirectsFollowed_data()
 {
     QTest::addColumn<int>("status");
@@ -387,6 +418,11 @@ void TestWebFetch::charsetOfThePage_data()
     QTest::newRow("Shift_JIS declared in meta only")
         << encoded("Shift_JIS", sjisPage) << QByteArray("text/html");
     const QString eucPage = u"<html><body>お問い合わせのファイルが見つかりません</body></html>"_s;
+    // Decoded on another thread.
+    const QString largePage = u"<html><body>"_s + u"長いページ。"_s.repeated(300 * 1024) +
+                              u"お問い合わせのファイルが見つかりません</body></html>"_s;
+    QTest::newRow("large Shift_JIS page")
+        << encoded("Shift_JIS", largePage) << QByteArray("text/html; charset=Shift_JIS");
     QTest::newRow("EUC-JP by Content-Type")
         << encoded("EUC-JP", eucPage) << QByteArray("text/html; charset=EUC-JP");
     QTest::newRow("UTF-8 without a declaration") << eucPage.toUtf8() << QByteArray("text/html");
