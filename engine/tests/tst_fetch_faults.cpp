@@ -211,23 +211,16 @@ void TestFetchFaults::faults()
     QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnectionCount(), 0, WaitMarginMs);
 }
 
-// Qt 6.4 can take a chunked body that a closed connection cut off for a complete one, and a
-// chunked body announces no length to check it by. Either way the fetch ends at once, and a page
-// never holds more than what came.
+// A chunked body that a closed connection cut off is no page: it announces no length, but its
+// framing shows that it was not complete.
 void TestFetchFaults::brokenChunkedBody()
 {
     const QByteArray body = "<html><body>" + QByteArray(200, 'x') + "</body></html>";
     m_server.setRoute(u"/chunked"_s, Response::failing(Fault::BrokenChunked, body));
 
     const FetchResult result = fetch(u"/chunked"_s, 5);
-    if (result.outcome == Outcome::Page) {
-        QVERIFY(!result.text.isEmpty());
-        QVERIFY(result.text.size() < body.size());
-        QVERIFY(body.startsWith(result.text.toLatin1()));
-    } else {
-        QVERIFY2(result.outcome == Outcome::Failed, qPrintable(result.errorText));
-        QVERIFY(result.text.isEmpty());
-    }
+    QVERIFY2(result.outcome == Outcome::Failed, qPrintable(result.errorText));
+    QVERIFY(result.text.isEmpty());
 }
 
 void TestFetchFaults::bodyCap_data()
