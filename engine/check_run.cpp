@@ -41,7 +41,7 @@ CheckRun::CheckRun(HtmlDocument &document, WebFetch &inet, CheckRunView &view, Q
     , m_document(document)
     , m_inet(inet)
     , m_view(view)
-    , m_queue(std::make_unique<FetchQueue>(inet.networkAccessManager()))
+    , m_queue(std::make_unique<FetchQueue>(inet.client()))
 {
     connect(m_queue.get(), &FetchQueue::finished, this, &CheckRun::onFetched);
 }
