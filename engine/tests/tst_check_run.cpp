@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Velmora::Engine;
@@ -85,11 +86,14 @@ private Q_SLOTS:
     void lookingAheadShowsTheSameAsOneAtATime();
     void repeatedUrlIsFetchedOnce();
     void perHostLimitHolds();
+    void hangingLinksHoldUpNoOthers_data();
+    void hangingLinksHoldUpNoOthers();
     void manyAnchorsBeyondSixteenBits();
 
 private:
     void writeFile(const QString &name, const QByteArray &bytes);
     QString pagesFile(const QStringList &paths, const QString &extra = QString());
+    QString linksFile(const QStringList &urls, const QString &extra = QString());
     void runToEnd(CheckRun &run);
 
     QTemporaryDir m_dir;
@@ -123,9 +127,18 @@ void CheckRunTest::writeFile(const QString &name, const QByteArray &bytes)
 
 QString CheckRunTest::pagesFile(const QStringList &paths, const QString &extra)
 {
-    QString html = u"<html><body>\n"_s;
+    QStringList urls;
     for (const QString &path : paths) {
-        html += u"<a href=\"%1\">%2</a>\n"_s.arg(m_server->urlFor(path), path);
+        urls.append(m_server->urlFor(path));
+    }
+    return linksFile(urls, extra);
+}
+
+QString CheckRunTest::linksFile(const QStringList &urls, const QString &extra)
+{
+    QString html = u"<html><body>\n"_s;
+    for (const QString &url : urls) {
+        html += u"<a href=\"%1\">%2</a>\n"_s.arg(url, QUrl(url).path());
     }
     html += extra + u"</body></html>\n"_s;
     writeFile(u"page.html"_s, html.toUtf8());
@@ -368,6 +381,65 @@ void CheckRunTest::perHostLimitHolds()
     runToEnd(run);
     QCOMPARE(m_server->requestCount(), 20);
     QCOMPARE(m_server->maxOpenRequests(), 4);
+}
+
+void CheckRunTest::hangingLinksHoldUpNoOthers_data()
+{
+    // Each link is "HOST ANSWER": host A or B, and an answer that never comes ("hang") or one
+    // that comes after 50 ms ("fast"), so that requests stay open long enough to be counted.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<int>("parallel");
+    QTest::addColumn<int>("waitingForTheFullHost");
+
+    const QStringList sixFast(6, u"A fast"_s);
+    QTest::newRow("later links answer while early ones hang")
+        << (QStringList{u"A hang"_s} + sixFast + QStringList{u"A hang"_s} + sixFast +
+            QStringList{u"A hang"_s} + sixFast)
+        << 4 << 0;
+    QTest::newRow("other hosts go on while one host has its four open")
+        << (QStringList(4, u"A hang"_s) + QStringList{u"A fast"_s} + QStringList(10, u"B fast"_s))
+        << 8 << 1;
+}
+
+void CheckRunTest::hangingLinksHoldUpNoOthers()
+{
+    QFETCH(QStringList, links);
+    QFETCH(int, parallel);
+    QFETCH(int, waitingForTheFullHost);
+
+    const QHostAddress hostB(u"127.0.0.2"_s);
+    QVERIFY(m_server->listen(hostB));
+    m_server->setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
+    m_server->setRoute(u"/fast"_s, HttpServer::Response::page("fine").withDelay(50));
+    QStringList urls;
+    QStringList hangingTags;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QStringList link = links.at(i).split(u' ');
+        const QHostAddress host =
+            link.at(0) == u"B"_s ? hostB : QHostAddress(QHostAddress::LocalHost);
+        urls.append(m_server->urlFor(host, u"/%1?n=%2"_s.arg(link.at(1)).arg(i)));
+        if (link.at(1) == u"hang"_s) {
+            hangingTags.append(u"<a href=\"%1\">"_s.arg(urls.last()));
+        }
+    }
+    linksFile(urls);
+    m_inet->setRequestTimeout(2);
+    m_view->answers = {true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    run.setParallelFetches(parallel);
+    // The first link hangs, so the first verdict comes with its time-out: by then every link
+    // must have been asked for, except those that wait for a free place at their host.
+    int requestedBeforeTheFirstVerdict = -1;
+    connect(&run, &CheckRun::anchorExamined, this, [&] {
+        if (requestedBeforeTheFirstVerdict < 0) {
+            requestedBeforeTheFirstVerdict = m_server->requestCount();
+        }
+    });
+    runToEnd(run);
+    QCOMPARE(requestedBeforeTheFirstVerdict, int(links.size()) - waitingForTheFullHost);
+    QCOMPARE(m_server->maxOpenRequests(), parallel);
+    QCOMPARE(m_server->requestCount(), int(links.size()));
+    QCOMPARE(m_view->rows, hangingTags);
 }
 
 void CheckRunTest::manyAnchorsBeyondSixteenBits()
