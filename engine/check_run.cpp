@@ -102,6 +102,7 @@ void CheckRun::beginProbing()
     m_state = State::Probing;
     m_stepPending = false;
     m_fetchesStarted = 0;
+    m_checkedLength = m_document.html.length();
     m_pages.clear();
     m_ticketUrls.clear();
     m_upcoming.clear();
@@ -194,6 +195,8 @@ bool CheckRun::runIteration()
         completeIteration(nullptr);
         return true;
     }
+    // Probing deletes from the front of `html` only, so what is gone tells where the tag is.
+    m_currentTagPosition = m_checkedLength - m_document.html.length();
     ++m_anchorsCut;
     passCursorToCurrentAnchor();
 
@@ -313,6 +316,7 @@ void CheckRun::onFetched(quint64 ticket, const FetchResult &result)
     PageOutcome &page = m_pages[url];
     page.done = true;
     page.verdict = judgePage(result.text);
+    page.httpStatus = result.httpStatus;
     page.failure = failureReason(result);
     if (m_stepPending && m_currentStep.analysis.url == url) {
         m_document.opurl.setText(result.text);
@@ -326,9 +330,11 @@ void CheckRun::reportAnchor(const PageOutcome *page)
     AnchorReport report;
     report.tag = step.tag;
     report.url = step.analysis.url;
+    report.tagPosition = m_currentTagPosition;
     if (page) {
         report.probed = true;
         report.dead = page->verdict.dead;
+        report.httpStatus = page->httpStatus;
         if (!page->verdict.dead) {
             report.reason = u"alive"_s;
         } else if (page->verdict.phrase > 0) {

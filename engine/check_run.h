@@ -51,6 +51,9 @@ struct AnchorReport {
     bool probed = false;
     bool dead = false;
     QString reason; // "alive", "empty", "phrase N", "skipped: no http://", ...
+
+    qsizetype tagPosition = 0; // 0-based position of the tag's "<" in the checked text
+    int httpStatus = 0;        // of the last answer to the fetch; 0 when none came
 };
 
 // One link check, from the confirmation to the finish, as a state machine driven by the fetch
@@ -100,6 +103,7 @@ private:
     struct PageOutcome {
         bool done = false;
         Verdict verdict;
+        int httpStatus = 0;
         QString failure;
     };
 
@@ -134,6 +138,8 @@ private:
     bool m_continueQueued = false;
     bool m_stepPending = false; // m_currentStep was cut and waits for its page
     ProbeStep m_currentStep;
+    qsizetype m_currentTagPosition = 0;
+    qsizetype m_checkedLength = 0; // of the text in `html` when probing began
     int m_fetchesStarted = 0;
 
     // Looking ahead: a cursor over the same anchors as the probing pass, at or ahead of it; the

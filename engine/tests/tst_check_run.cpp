@@ -188,13 +188,16 @@ void CheckRunTest::fileWithoutAnchors()
 
 void CheckRunTest::deadRowsComeInDocumentOrder()
 {
-    pagesFile(
+    const QString html = pagesFile(
         {u"/alive"_s, u"/dead"_s, u"/empty"_s, u"/plain404"_s, u"/missing-phrase"_s, u"/dead"_s},
         u"<a href=\"relative.html\">r</a><a href=\"http://127.0.0.1:1/refused\">x</a>"_s);
     m_server->setRoute(u"/missing-phrase"_s,
                        HttpServer::Response::withStatus(404, "Maybe you should try searching"));
     m_view->answers = {true};
     CheckRun run(*m_document, *m_inet, *m_view);
+    QList<AnchorReport> reports;
+    connect(&run, &CheckRun::anchorExamined, this,
+            [&reports](const AnchorReport &report) { reports.append(report); });
     runToEnd(run);
 
     const auto tag = [this](const QString &path) {
@@ -212,6 +215,25 @@ void CheckRunTest::deadRowsComeInDocumentOrder()
     QVERIFY(!m_view->busy);
     QCOMPARE(m_view->textlinks.last(), QString());
     QCOMPARE(m_document->html.text(), m_document->file().text);
+
+    // The second "/dead" is not fetched again, and keeps the first one's status.
+    const QList<std::pair<QString, int>> verdicts{{u"alive"_s, 200},
+                                                  {u"phrase 2"_s, 404},
+                                                  {u"empty"_s, 200},
+                                                  {u"alive"_s, 404},
+                                                  {u"phrase 11"_s, 404},
+                                                  {u"phrase 2"_s, 404},
+                                                  {u"skipped: no http://"_s, 0},
+                                                  {u"empty (failed: "_s, 0}};
+    QCOMPARE(reports.size(), verdicts.size());
+    qsizetype tagPosition = -1;
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        const AnchorReport &report = reports.at(i);
+        QVERIFY2(report.reason.startsWith(verdicts.at(i).first), qPrintable(report.reason));
+        QCOMPARE(report.httpStatus, verdicts.at(i).second);
+        tagPosition = html.indexOf(report.tag, tagPosition + 1);
+        QCOMPARE(report.tagPosition, tagPosition);
+    }
 }
 
 void CheckRunTest::japanesePhrasesInJapaneseEncodings_data()
@@ -340,9 +362,15 @@ void CheckRunTest::lookingAheadShowsTheSameAsOneAtATime()
         m_view->answers = {true};
         CheckRun run(*m_document, *m_inet, *m_view);
         run.setParallelFetches(parallel);
+        QStringList reports;
+        connect(&run, &CheckRun::anchorExamined, this, [&reports](const AnchorReport &report) {
+            reports.append(u"%1 %2 %3 %4 %5"_s.arg(report.tagPosition)
+                               .arg(report.tag, report.url, report.reason)
+                               .arg(report.httpStatus));
+        });
         runToEnd(run);
         return std::make_tuple(m_view->rows, m_view->textlinks, m_view->progressValues,
-                               m_view->cues());
+                               m_view->cues(), reports);
     };
     const auto oneAtATime = observe(1);
     const auto ahead = observe(8);
@@ -350,6 +378,7 @@ void CheckRunTest::lookingAheadShowsTheSameAsOneAtATime()
     QCOMPARE(std::get<1>(ahead), std::get<1>(oneAtATime));
     QCOMPARE(std::get<2>(ahead), std::get<2>(oneAtATime));
     QCOMPARE(std::get<3>(ahead), std::get<3>(oneAtATime));
+    QCOMPARE(std::get<4>(ahead), std::get<4>(oneAtATime));
     QCOMPARE(std::get<0>(ahead).size(), 4);
 }
 
