@@ -55,7 +55,7 @@ CheckRun::~CheckRun()
 
 void CheckRun::setParallelFetches(int count)
 {
-    m_parallelFetches = std::clamp(count, 1, 64);
+    m_parallelFetches = std::clamp(count, 1, FetchQueue::MaxConcurrentLimit);
 }
 
 void CheckRun::start()
