@@ -41,13 +41,16 @@ struct RunPlan {
     int timeoutSeconds;
 };
 
-// The largest gap between successive ticks of one timer while watching is on.
+// The largest gap between successive ticks of one timer while watching is on, and when it began.
 class GapWatch {
 public:
     void tick(qint64 nowNs)
     {
         if (m_watching && m_last >= 0) {
-            m_largest = std::max(m_largest, nowNs - m_last);
+            if (nowNs - m_last > m_largest) {
+                m_largest = nowNs - m_last;
+                m_largestFrom = m_last;
+            }
             ++m_ticks;
         }
         m_last = nowNs;
@@ -61,12 +64,14 @@ public:
         }
     }
     double largestMs() const { return double(m_largest) / 1e6; }
+    qint64 largestFromNs() const { return m_largestFrom; }
     int ticks() const { return m_ticks; }
 
 private:
     bool m_watching = false;
     qint64 m_last = -1;
     qint64 m_largest = 0;
+    qint64 m_largestFrom = 0;
     int m_ticks = 0;
 };
 
@@ -76,6 +81,7 @@ struct RunFigures {
     double clockGapMs = 0;
     int clockTicks = 0;
     double probeGapMs = 0;
+    double probeGapStartMs = 0; // after the start of the run; negative: before the click
     qint64 progress = 0;
 };
 
@@ -139,6 +145,7 @@ private:
             m_current.clockGapMs = m_clockGaps.largestMs();
             m_current.clockTicks = m_clockGaps.ticks();
             m_current.probeGapMs = m_probeGaps.largestMs();
+            m_current.probeGapStartMs = double(m_probeGaps.largestFromNs() - m_runStart) / 1e6;
             m_clockGaps.watch(false);
             m_probeGaps.watch(false);
             figures.append(m_current);
@@ -264,7 +271,7 @@ int main(int argc, char *argv[])
         clockWorst = std::max(clockWorst, f.clockGapMs);
         probeWorst = std::max(probeWorst, f.probeGapMs);
         printLine(u"run %1 (%2, N = %3): %4 ms, progress %5 of %6; Timer2 largest gap %7 ms over "
-                  "%8 ticks; 10 ms timer largest gap %9 ms"_s.arg(i + 1)
+                  "%8 ticks; 10 ms timer largest gap %9 ms from %10 ms into the run"_s.arg(i + 1)
                       .arg(f.plan.fixture)
                       .arg(f.plan.jobs)
                       .arg(fixed(f.runMs, 0))
@@ -272,7 +279,8 @@ int main(int argc, char *argv[])
                       .arg(f.plan.anchors)
                       .arg(fixed(f.clockGapMs, 1))
                       .arg(f.clockTicks)
-                      .arg(fixed(f.probeGapMs, 1)));
+                      .arg(fixed(f.probeGapMs, 1))
+                      .arg(fixed(f.probeGapStartMs, 0)));
     }
     printLine(u"server saw %1 requests to links in all, %2 at one host at most"_s
                   .arg(stats.value(u"links"_s))
