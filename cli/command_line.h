@@ -2,6 +2,8 @@
 
 #include "engine/web_fetch.h"
 
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +21,13 @@ struct Options {
     qint32 timeoutSeconds = Engine::WebFetch::DefaultRequestTimeout;
     std::optional<int> jobs; // unset: the "Parallel Fetches" setting
     bool json = false;
+    bool verbose = false; // each dead tag with its line and reason
     bool progress = true; // shown only where standard error is a terminal
+    QByteArray userAgent; // empty: the default
+    bool httpsLinks = false;
+    bool httpStatus = false;
+    bool localFiles = false;
+    QList<QRegularExpression> excluded; // addresses that one of them matches are not examined
 };
 
 struct CommandLine {
