@@ -34,8 +34,10 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
     }
 
-    // Loads `input` from a real file, cuts `rows` and writes the copy; returns what was written.
-    QByteArray cleanedFile(const QByteArray &input, const QStringList &rows)
+    // Loads `input` from a real file, cuts `rows` and writes the copy; returns what was written
+    // and, in `cutText`, the text left in hmirror.
+    QByteArray cleanedFile(const QByteArray &input, const QStringList &rows,
+                           QString *cutText = nullptr)
     {
         HtmlDocument document;
         QString error;
@@ -44,6 +46,9 @@ private:
             return "<load failed>";
         }
         cutListedTags(document.hmirror, rows);
+        if (cutText) {
+            *cutText = document.hmirror.text();
+        }
         const QString out = m_dir.filePath(u"out.html"_s);
         QFile::remove(out);
         if (!document.saveCleanedCopy(out, &error)) {
@@ -121,6 +126,10 @@ private Q_SLOTS:
             << QByteArray("<a <a href=\"http://x/\">href=\"http://y/\">y</a>")
             << QStringList{u"<a href=\"http://x/\">"_s, u"<a href=\"http://y/\">"_s}
             << QByteArray("y</a>");
+        QTest::newRow("a tag found across an earlier cut")
+            << QByteArray("<b>x</b><a href=\"http://y/\" <a href=\"http://x/\">>tail")
+            << QStringList{u"<a href=\"http://x/\">"_s, u"<a href=\"http://y/\" >"_s}
+            << QByteArray("<b>x</b>tail");
     }
 
     void cutsListedTags()
@@ -128,7 +137,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QStringList, rows);
         QFETCH(QByteArray, expected);
-        QCOMPARE(cleanedFile(input, rows), expected);
+        QString cutText;
+        QCOMPARE(cleanedFile(input, rows, &cutText), expected);
+        QCOMPARE(cutText, QString::fromLatin1(expected));
     }
 
     void noMatchKeepsAnEarlierSelection()
