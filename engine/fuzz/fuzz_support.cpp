@@ -1,7 +1,5 @@
 #include "engine/fuzz/fuzz_support.h"
 
-#include "engine/japanese_codecs.h"
-
 namespace Velmora::Engine::Fuzz {
 namespace {
 
@@ -10,7 +8,35 @@ qsizetype utf8Length(char32_t codePoint)
     return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
 }
 
+// Valid UTF-8 decodes to no lone surrogate, and an invalid byte to U+FFFD of one byte, which is
+// told apart from an encoded U+FFFD by its bytes.
 void addUtf8Offsets(const FileText &file, QList<qsizetype> &offsets)
+{
+    const QString &text = file.text;
+    const QByteArrayView bytes(file.bytes);
+    qsizetype byte = file.bomLength;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        offsets.append(byte);
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            byte += 4;
+            offsets.append(byte);
+            ++i;
+            continue;
+        }
+        FUZZ_CHECK(!c.isSurrogate());
+        if (c == QChar::ReplacementCharacter && !bytes.sliced(byte).startsWith("\xEF\xBF\xBD")) {
+            byte += 1;
+        } else {
+            byte += utf8Length(c.unicode());
+        }
+    }
+    offsets.append(byte);
+}
+
+// Every unit takes two bytes, except the low half of a pair, which starts where its pair ends,
+// and an odd last byte, read as U+FFFD.
+void addUtf16Offsets(const FileText &file, QList<qsizetype> &offsets)
 {
     const QString &text = file.text;
     qsizetype byte = file.bomLength;
@@ -23,26 +49,23 @@ void addUtf8Offsets(const FileText &file, QList<qsizetype> &offsets)
             ++i;
             continue;
         }
-        // Valid UTF-8 decodes to no lone surrogate.
         FUZZ_CHECK(!c.isSurrogate());
-        byte += utf8Length(c.unicode());
+        byte += byte + 1 == file.bytes.size() ? 1 : 2;
     }
     offsets.append(byte);
 }
 
-template<typename Step>
-void addStepOffsets(const FileText &file, Step step, QList<qsizetype> &offsets)
+void addStepOffsets(const FileText &file, StepFunction step, QList<qsizetype> &offsets)
 {
     const QByteArrayView bytes(file.bytes);
     qsizetype byte = 0;
     for (const QChar c : file.text) {
         FUZZ_CHECK(byte < bytes.size());
         offsets.append(byte);
-        char16_t decoded = 0;
-        const qsizetype length = step(bytes, byte, decoded);
-        FUZZ_CHECK(length >= 1 && length <= 3);
-        FUZZ_CHECK(decoded == c.unicode());
-        byte += length;
+        const CharacterStep read = step(bytes, byte);
+        FUZZ_CHECK(read.length >= 1 && read.length <= 3);
+        FUZZ_CHECK(read.codePoint == c.unicode());
+        byte += read.length;
     }
     offsets.append(byte);
 }
@@ -79,13 +102,14 @@ QList<qsizetype> unitByteOffsets(const FileText &file)
     case TextEncoding::Utf8:
         addUtf8Offsets(file, offsets);
         break;
-    case TextEncoding::ShiftJis:
-        FUZZ_CHECK(file.bomLength == 0);
-        addStepOffsets(file, JapaneseCodecs::shiftJisStep, offsets);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        addUtf16Offsets(file, offsets);
         break;
+    case TextEncoding::ShiftJis:
     case TextEncoding::EucJp:
         FUZZ_CHECK(file.bomLength == 0);
-        addStepOffsets(file, JapaneseCodecs::eucJpStep, offsets);
+        addStepOffsets(file, stepFunction(file.encoding), offsets);
         break;
     }
     // Every byte after the byte order mark belongs to exactly one character.
