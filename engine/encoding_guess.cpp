@@ -90,8 +90,15 @@ QByteArrayView labelAfter(QByteArrayView tag, qsizetype at)
 EncodingTally tallyBytes(QByteArrayView bytes, TextEncoding encoding)
 {
     const StepFunction step = stepFunction(encoding);
+    const bool asciiAsItself = readsAsciiAsItself(encoding);
     EncodingTally tally;
     for (qsizetype at = 0; at < bytes.size();) {
+        if (asciiAsItself) {
+            at += asciiRunLength(bytes, at, bytes.size());
+            if (at == bytes.size()) {
+                break;
+            }
+        }
         const CharacterStep read = step(bytes, at);
         if (!read.valid) {
             ++tally.invalid;

@@ -20,8 +20,7 @@ public:
     explicit ByteWalker(const FileText &file)
         : m_bytes(file.bytes)
         , m_step(stepFunction(file.encoding))
-        , m_asciiIsOneByte(file.encoding != TextEncoding::Utf16LE &&
-                           file.encoding != TextEncoding::Utf16BE)
+        , m_asciiIsOneByte(readsAsciiAsItself(file.encoding))
         , m_byte(file.bomLength)
     {}
 
@@ -30,10 +29,13 @@ public:
     qsizetype advanceTo(qsizetype position)
     {
         while (m_unit < position && m_byte < m_bytes.size()) {
-            if (m_asciiIsOneByte && static_cast<unsigned char>(m_bytes[m_byte]) < 0x80) {
-                ++m_byte;
-                ++m_unit;
-                continue;
+            if (m_asciiIsOneByte) {
+                const qsizetype run = asciiRunLength(m_bytes, m_byte, position - m_unit);
+                m_byte += run;
+                m_unit += run;
+                if (m_unit == position || m_byte == m_bytes.size()) {
+                    break;
+                }
             }
             const CharacterStep step = m_step(m_bytes, m_byte);
             m_byte += step.length;
@@ -58,9 +60,20 @@ void decodeStepwise(FileText &file)
     // No step gives more UTF-16 units than it takes bytes.
     QString text = uninitializedText(bytes.size());
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const bool asciiAsItself = readsAsciiAsItself(file.encoding);
     qsizetype written = 0;
     qsizetype invalid = 0;
     for (qsizetype at = 0; at < bytes.size();) {
+        if (asciiAsItself) {
+            const qsizetype run = asciiRunLength(bytes, at, bytes.size());
+            for (qsizetype i = 0; i < run; ++i) {
+                out[written++] = static_cast<unsigned char>(bytes[at + i]);
+            }
+            at += run;
+            if (at == bytes.size()) {
+                break;
+            }
+        }
         const CharacterStep read = step(bytes, at);
         at += read.length;
         invalid += read.valid ? 0 : 1;

@@ -3,7 +3,10 @@
 #include "engine/japanese_codecs.h"
 #include "engine/unicode_codecs.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -69,6 +72,29 @@ StepFunction stepFunction(TextEncoding encoding)
         break;
     }
     return JapaneseCodecs::eucJpStep;
+}
+
+bool readsAsciiAsItself(TextEncoding encoding)
+{
+    return encoding != TextEncoding::Utf16LE && encoding != TextEncoding::Utf16BE;
+}
+
+qsizetype asciiRunLength(QByteArrayView bytes, qsizetype at, qsizetype limit)
+{
+    const qsizetype end = std::min(bytes.size(), at + limit);
+    qsizetype i = at;
+    // Eight bytes at a time while none has its high bit set.
+    for (; i + 8 <= end; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof(word));
+        if (word & 0x8080808080808080ULL) {
+            break;
+        }
+    }
+    while (i < end && static_cast<unsigned char>(bytes[i]) < 0x80) {
+        ++i;
+    }
+    return i - at;
 }
 
 } // namespace Velmora::Engine

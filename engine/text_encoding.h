@@ -33,4 +33,11 @@ struct CharacterStep {
 using StepFunction = CharacterStep (*)(QByteArrayView bytes, qsizetype at);
 StepFunction stepFunction(TextEncoding encoding);
 
+// True when every byte below 0x80 is a character of its own, as in all but UTF-16, so that runs
+// of ASCII can be passed over without a step per byte.
+bool readsAsciiAsItself(TextEncoding encoding);
+
+// How many bytes from `at` on, at most `limit`, are below 0x80.
+qsizetype asciiRunLength(QByteArrayView bytes, qsizetype at, qsizetype limit);
+
 } // namespace Velmora::Engine
