@@ -1,5 +1,6 @@
 #include "report/cleaned_copy.h"
 
+#include "engine/successive_cuts.h"
 #include "engine/text_buffer.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,16 +14,9 @@ QString withHtmlExtension(const QString &chosenPath)
 
 void cutListedTags(Engine::TextBuffer &hmirror, const QStringList &rows)
 {
-    // Each search covers the whole text. A search without a match keeps the old selection, so
-    // only a match is deleted, never whatever was selected before.
-    for (const QString &row : rows) {
-        if (row.isEmpty()) {
-            continue;
-        }
-        if (hmirror.find(row, 0) >= 0) {
-            hmirror.deleteSelection();
-        }
-    }
+    Engine::SuccessiveCuts cuts(hmirror.text(), rows);
+    cuts.cutNext(rows.size());
+    hmirror.removeRanges(cuts.removals().removedRanges());
 }
 
 } // namespace Velmora::Report

@@ -14,8 +14,9 @@ namespace Velmora::Report {
 QString withHtmlExtension(const QString &chosenPath);
 
 // Cuts the first occurrence of every listed tag out of `hmirror`, in list order, letter case
-// ignored. Blank rows are skipped; a row that does not occur removes nothing. Any number of rows
-// can be walked.
+// ignored, occurrences across earlier cuts included. Blank rows are skipped; a row that does not
+// occur removes nothing. Any number of rows can be walked, in about linear time (the work itself
+// is Engine::SuccessiveCuts, which a window can also run off its thread or in slices).
 void cutListedTags(Engine::TextBuffer &hmirror, const QStringList &rows);
 
 } // namespace Velmora::Report
