@@ -1,10 +1,10 @@
 #include "engine/html_document.h"
 
+#include "engine/file_replacement.h"
 #include "engine/large_buffers.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -94,16 +94,7 @@ QByteArray HtmlDocument::cleanedBytes() const
 
 bool HtmlDocument::saveCleanedCopy(const QString &path, QString *errorText) const
 {
-    QSaveFile file(path);
-    const QByteArray bytes = cleanedBytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (errorText) {
-            *errorText = file.errorString();
-        }
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return replaceFileContents(path, cleanedBytes(), errorText);
 }
 
 } // namespace Velmora::Engine
