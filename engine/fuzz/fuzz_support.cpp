@@ -8,35 +8,10 @@ qsizetype utf8Length(char32_t codePoint)
     return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
 }
 
-// Valid UTF-8 decodes to no lone surrogate, and an invalid byte to U+FFFD of one byte, which is
-// told apart from an encoded U+FFFD by its bytes.
-void addUtf8Offsets(const FileText &file, QList<qsizetype> &offsets)
-{
-    const QString &text = file.text;
-    const QByteArrayView bytes(file.bytes);
-    qsizetype byte = file.bomLength;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        offsets.append(byte);
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            byte += 4;
-            offsets.append(byte);
-            ++i;
-            continue;
-        }
-        FUZZ_CHECK(!c.isSurrogate());
-        if (c == QChar::ReplacementCharacter && !bytes.sliced(byte).startsWith("\xEF\xBF\xBD")) {
-            byte += 1;
-        } else {
-            byte += utf8Length(c.unicode());
-        }
-    }
-    offsets.append(byte);
-}
-
-// Every unit takes two bytes, except the low half of a pair, which starts where its pair ends,
-// and an odd last byte, read as U+FFFD.
-void addUtf16Offsets(const FileText &file, QList<qsizetype> &offsets)
+// UTF-8 and UTF-16 decode to no lone surrogate; a pair takes four bytes, all of them its high
+// half's. `unitLength` gives the bytes of any other unit starting at `byte`.
+template<typename UnitLength>
+void addUnicodeOffsets(const FileText &file, QList<qsizetype> &offsets, UnitLength unitLength)
 {
     const QString &text = file.text;
     qsizetype byte = file.bomLength;
@@ -50,7 +25,7 @@ void addUtf16Offsets(const FileText &file, QList<qsizetype> &offsets)
             continue;
         }
         FUZZ_CHECK(!c.isSurrogate());
-        byte += byte + 1 == file.bytes.size() ? 1 : 2;
+        byte += unitLength(c, byte);
     }
     offsets.append(byte);
 }
@@ -100,11 +75,20 @@ QList<qsizetype> unitByteOffsets(const FileText &file)
     offsets.reserve(file.text.size() + 1);
     switch (file.encoding) {
     case TextEncoding::Utf8:
-        addUtf8Offsets(file, offsets);
+        // An invalid byte is U+FFFD of one byte, told apart from an encoded U+FFFD by its bytes.
+        addUnicodeOffsets(file, offsets, [&file](QChar c, qsizetype byte) -> qsizetype {
+            const bool invalid =
+                c == QChar::ReplacementCharacter &&
+                !QByteArrayView(file.bytes).sliced(byte).startsWith("\xEF\xBF\xBD");
+            return invalid ? 1 : utf8Length(c.unicode());
+        });
         break;
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE:
-        addUtf16Offsets(file, offsets);
+        // An odd last byte is U+FFFD of its own.
+        addUnicodeOffsets(file, offsets, [&file](QChar, qsizetype byte) -> qsizetype {
+            return byte + 1 == file.bytes.size() ? 1 : 2;
+        });
         break;
     case TextEncoding::ShiftJis:
     case TextEncoding::EucJp:

@@ -1,6 +1,7 @@
 #include "engine/file_text.h"
 #include "engine/html_document.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,14 +17,9 @@ const QString Tag = u"<a href=\"http://x.example/\">"_s;
 
 QByteArray utf16(const QString &text, TextEncoding encoding)
 {
-    QByteArray bytes;
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes.append(encoding == TextEncoding::Utf16BE ? high : low);
-        bytes.append(encoding == TextEncoding::Utf16BE ? low : high);
-    }
-    return bytes;
+    return QStringEncoder(encoding == TextEncoding::Utf16BE ? QStringConverter::Utf16BE
+                                                            : QStringConverter::Utf16LE)
+        .encode(text);
 }
 
 QByteArray encodedTag(TextEncoding encoding)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,17 +30,12 @@ public:
 
 QByteArray encoded(const QString &text, TextEncoding encoding)
 {
-    if (encoding != TextEncoding::Utf16LE && encoding != TextEncoding::Utf16BE) {
-        return text.toLatin1();
+    if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
+        return QStringEncoder(encoding == TextEncoding::Utf16BE ? QStringConverter::Utf16BE
+                                                                : QStringConverter::Utf16LE)
+            .encode(text);
     }
-    QByteArray bytes;
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes.append(encoding == TextEncoding::Utf16BE ? high : low);
-        bytes.append(encoding == TextEncoding::Utf16BE ? low : high);
-    }
-    return bytes;
+    return text.toLatin1();
 }
 
 QByteArray randomBytes(quint32 seed, qsizetype size)
