@@ -72,6 +72,11 @@ SuccessiveCuts::SuccessiveCuts(const QString &text, const QStringList &needles)
     for (const Needle &needle : std::as_const(m_distinct)) {
         m_tagLength[needle.text.size()] = true;
     }
+    for (qsizetype length = 0; length <= m_longestTag; ++length) {
+        if (m_tagLength[length]) {
+            m_lengths.push_back(length);
+        }
+    }
     findTagStarts();
 }
 
@@ -96,17 +101,16 @@ bool SuccessiveCuts::cutNext(qsizetype count)
 void SuccessiveCuts::findTagStarts()
 {
     const QStringView text(m_text);
-    qsizetype end = -1; // the first ">" at or after the start at hand
+    for (qsizetype at = findCharacter(text, u'>'); at >= 0;
+         at = findCharacter(text, u'>', at + 1)) {
+        m_tagEnds.append(at);
+    }
     for (qsizetype start = findCharacter(text, u'<'); start >= 0;
          start = findCharacter(text, u'<', start + 1)) {
-        if (end < start) {
-            end = findCharacter(text, u'>', start);
-            if (end < 0) {
-                return;
-            }
-        }
+        m_tagStarts.append(start);
+        const qsizetype end = m_tagEnds.firstAtOrAfter(start);
         const qsizetype length = end + 1 - start;
-        if (length <= m_longestTag && m_tagLength[length]) {
+        if (end >= 0 && length <= m_longestTag && m_tagLength[length]) {
             addStart(start, text.sliced(start, length), false);
         }
     }
@@ -171,7 +175,11 @@ bool SuccessiveCuts::occursAt(qsizetype start, const QString &needle) const
 
 void SuccessiveCuts::cutAt(qsizetype start, qsizetype length)
 {
-    m_removals.recordDeletion(m_removals.currentPosition(start), length);
+    const qsizetype current = m_removals.currentPosition(start);
+    const qsizetype last = m_removals.originalPosition(current + length - 1);
+    m_removals.recordDeletion(current, length);
+    m_tagStarts.removeWithin(start, last);
+    m_tagEnds.removeWithin(start, last);
     const qsizetype lastBefore = lastLeftBefore(start);
     const qsizetype firstAfter = firstLeftFrom(start);
     if (lastBefore >= 0 && firstAfter < m_text.size()) {
@@ -179,57 +187,45 @@ void SuccessiveCuts::cutAt(qsizetype start, qsizetype length)
     }
 }
 
-// How many characters after the seam lead up to the first ">" and take it in, or 0 when no tag
-// could reach that far.
-qsizetype SuccessiveCuts::firstGreaterThanAfter(qsizetype firstAfter) const
-{
-    const qsizetype budget = m_longestTag - 1; // a tag across the seam has a character before it
-    qsizetype counted = 0;
-    for (qsizetype at = firstAfter; counted < budget && at < m_text.size();) {
-        const std::optional<TextRange> cut = m_removals.rangeAtOrAfter(at);
-        if (cut && cut->start <= at) {
-            at = cut->end();
-            continue;
-        }
-        const qsizetype stretchEnd =
-            std::min(cut ? cut->start : m_text.size(), at + budget - counted);
-        const qsizetype found = findCharacter(QStringView(m_text).first(stretchEnd), u'>', at);
-        if (found >= 0) {
-            return counted + found - at + 1;
-        }
-        counted += stretchEnd - at;
-        at = stretchEnd;
-    }
-    return 0;
-}
-
 void SuccessiveCuts::findTagsAcrossSeam(qsizetype lastBefore, qsizetype firstAfter)
 {
-    // A tag that now runs across the seam starts at a "<" before it with no ">" between, and
-    // ends at the first ">" after it.
-    const qsizetype afterSeam = firstGreaterThanAfter(firstAfter);
-    if (afterSeam == 0) {
+    // A tag that now runs across the seam ends at the first ">" after it and starts at a "<"
+    // before it with no ">" between.
+    const qsizetype end = m_tagEnds.firstAtOrAfter(firstAfter);
+    if (end < 0) {
         return;
     }
-    qsizetype beforeSeam = 0;
-    for (qsizetype at = lastBefore; at >= 0 && beforeSeam + afterSeam < m_longestTag;) {
-        const std::optional<TextRange> cut = m_removals.rangeBefore(at + 1);
-        if (cut && cut->end() > at) {
-            at = cut->start - 1;
-            continue;
+    const qsizetype endCurrent = m_removals.currentPosition(end);
+    if (endCurrent - m_removals.currentPosition(firstAfter) + 1 >= m_longestTag) {
+        return;
+    }
+    const qsizetype fence = m_tagEnds.lastAtOrBefore(lastBefore);
+    const auto lengthFrom = [&](qsizetype start) {
+        return endCurrent - m_removals.currentPosition(start) + 1;
+    };
+    qsizetype start = m_tagStarts.lastAtOrBefore(lastBefore);
+    for (int looked = 0; start > fence && looked < 64;
+         ++looked, start = m_tagStarts.lastAtOrBefore(start - 1)) {
+        const qsizetype length = lengthFrom(start);
+        if (length > m_longestTag) {
+            return;
         }
-        const qsizetype stretchStart =
-            std::max(cut ? cut->end() : 0, at + 1 - (m_longestTag - afterSeam - beforeSeam));
-        for (; at >= stretchStart; --at) {
-            const QChar c = m_text[at];
-            ++beforeSeam;
-            if (c == u'>') {
-                return;
-            }
-            const qsizetype length = beforeSeam + afterSeam;
-            if (c == u'<' && m_tagLength[length]) {
-                addStart(at, leftText(at, length), true);
-            }
+        if (m_tagLength[length]) {
+            addStart(start, leftText(start, length), true);
+        }
+    }
+    if (start <= fence) {
+        return;
+    }
+    // A flood of "<": the rest only where the length of a needle puts its start.
+    for (auto length = std::lower_bound(m_lengths.cbegin(), m_lengths.cend(), lengthFrom(start));
+         length != m_lengths.cend() && *length <= endCurrent + 1; ++length) {
+        const qsizetype position = m_removals.originalPosition(endCurrent + 1 - *length);
+        if (position <= fence) {
+            return;
+        }
+        if (m_text[position] == u'<') {
+            addStart(position, leftText(position, *length), true);
         }
     }
 }

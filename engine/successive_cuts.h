@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/kept_positions.h"
 #include "engine/removal_map.h"
 #include "engine/text_buffer.h"
 
@@ -51,7 +52,6 @@ private:
     void cutFirst(Needle &needle, const QString &listed);
     bool occursAt(qsizetype start, const QString &needle) const;
     void cutAt(qsizetype start, qsizetype length);
-    qsizetype firstGreaterThanAfter(qsizetype firstAfter) const;
     void findTagsAcrossSeam(qsizetype lastBefore, qsizetype firstAfter);
 
     // The text as the cuts left it, addressed by positions of the text given.
@@ -69,7 +69,10 @@ private:
     QList<qsizetype> m_needleOf; // index into m_distinct for each needle, -1 for an empty one
     QMultiHash<quint64, qsizetype> m_byHash; // folded needle -> index into m_distinct
     std::vector<bool> m_tagLength;           // by length: some needle is that long
+    std::vector<qsizetype> m_lengths;        // the needles' lengths, ascending
     qsizetype m_longestTag = 0;
+    KeptPositions m_tagStarts; // every "<" of the text
+    KeptPositions m_tagEnds;   // every ">"
 };
 
 } // namespace Velmora::Engine

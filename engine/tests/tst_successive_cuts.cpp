@@ -25,19 +25,27 @@ QList<TextRange> cutOneByOne(const QString &text, const QStringList &needles)
 }
 
 // A page of anchors among Japanese text, comments that quote some of them, and pairs that only
-// become a tag once the tag inside them is cut ("<a hr" + tag + "ef=...>"). `needles` gets the
-// tags in document order, each of a pair after the tag inside it.
+// become a tag once the tags inside them are cut ("<a hr" + tag + "ef=...>"). `needles` gets the
+// tags in document order, each of a pair after the tags inside it.
 QString generatedPage(quint32 seed, QStringList &needles)
 {
     QRandomGenerator random(seed);
     QString page = u"<html>\r\n"_s;
     for (int i = 0; i < 400; ++i) {
         const QString tag = u"<a href=\"http://h%1.example/%2\">"_s.arg(random.bounded(5)).arg(i);
-        switch (random.bounded(5)) {
+        switch (random.bounded(6)) {
         case 0: {
             const QString outer = u"<a href=\"http://outer.example/%1\">"_s.arg(i);
             page += u"<p>"_s + outer.first(5) + tag + outer.sliced(5) + u"外</a></p>"_s;
             needles << tag << outer;
+            break;
+        }
+        case 5: {
+            // Two tags inside the pair: the first one's ">" is gone when the second is cut.
+            const QString inner = u"<a href=\"http://inner.example/%1\">"_s.arg(i);
+            const QString outer = u"<a href=\"http://outer.example/%1\">"_s.arg(i);
+            page += outer.first(4) + inner + outer.sliced(4, 1) + tag + outer.sliced(5);
+            needles << inner << tag << outer;
             break;
         }
         case 1:
