@@ -190,6 +190,15 @@ void RemovalMap::recordDeletion(qsizetype currentPosition, qsizetype count)
     m_root = join(join(before, newNode(merged)), after);
 }
 
+void RemovalMap::recordDeletions(const QList<TextRange> &currentRanges)
+{
+    // From the last range to the first, so that each one's current position is still the one
+    // given.
+    for (auto range = currentRanges.crbegin(); range != currentRanges.crend(); ++range) {
+        recordDeletion(range->start, range->length);
+    }
+}
+
 QList<TextRange> RemovalMap::removedRanges() const
 {
     QList<TextRange> ranges;

@@ -25,6 +25,8 @@ class RemovalMap {
 public:
     void clear();
     void recordDeletion(qsizetype currentPosition, qsizetype count);
+    // Deletions made at once: sorted, disjoint ranges of the current text.
+    void recordDeletions(const QList<TextRange> &currentRanges);
 
     // The removed ranges, sorted and disjoint; two ranges never touch.
     QList<TextRange> removedRanges() const;

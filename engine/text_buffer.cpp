@@ -159,11 +159,7 @@ void TextBuffer::removeRanges(const QList<TextRange> &ranges)
     }
     kept.append(current.sliced(from));
     if (m_tracksRemovals) {
-        // From the last range to the first, so that each one's current position is still the
-        // one given.
-        for (auto range = ranges.crbegin(); range != ranges.crend(); ++range) {
-            m_removals.recordDeletion(range->start, range->length);
-        }
+        m_removals.recordDeletions(ranges);
     }
     m_data = std::move(kept);
     m_begin = 0;

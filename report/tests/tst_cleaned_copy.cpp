@@ -148,6 +148,27 @@ private Q_SLOTS:
         QCOMPARE(cutText, QString::fromLatin1(expected));
     }
 
+    void cleanedCopyChangesNothingAndGivesTheSameBytes()
+    {
+        HtmlDocument document;
+        QVERIFY(document.load(
+            writeFixture("<b>x</b><a href=\"http://y/\" <a href=\"http://x/\">>tail \xe3\x81\x82"
+                         "<a href=\"http://z/\">z</a><a href=\"http://w/\">w</a>")));
+        // An earlier save that failed left its cut in hmirror.
+        cutListedTags(document.hmirror, {u"<a href=\"http://w/\">"_s});
+        const QString before = document.hmirror.text();
+        const QStringList rows{u"<a href=\"http://x/\">"_s, u"<a href=\"http://y/\" >"_s,
+                               u"<a href=\"http://z/\">"_s};
+
+        const Velmora::Report::CleanedCopy copy =
+            Velmora::Report::cleanedCopy(document.file(), document.hmirror, rows);
+        QCOMPARE(document.hmirror.text(), before);
+        QCOMPARE(copy.bytes, QByteArray("<b>x</b>tail \xe3\x81\x82z</a>w</a>"));
+        document.hmirror.removeRanges(copy.cuts);
+        QCOMPARE(document.cleanedBytes(), copy.bytes);
+        QCOMPARE(document.hmirror.text(), u"<b>x</b>tail あz</a>w</a>"_s);
+    }
+
     void noMatchKeepsAnEarlierSelection()
     {
         // Whatever was selected before must not be taken by a search that finds nothing.
