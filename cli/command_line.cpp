@@ -22,6 +22,7 @@ struct OptionSet {
     QCommandLineOption local{u"local"_s};
     QCommandLineOption exclude{u"exclude"_s, {}, u"REGEX"_s};
     QCommandLineOption userAgent{u"user-agent"_s, {}, u"TEXT"_s};
+    QCommandLineOption encoding{u"encoding"_s, {}, u"NAME"_s};
     QCommandLineOption noProgress{u"no-progress"_s};
     QCommandLineOption help{{u"h"_s, u"help"_s}};
     QCommandLineOption version{{u"V"_s, u"version"_s}};
@@ -29,7 +30,7 @@ struct OptionSet {
     void addTo(QCommandLineParser &parser) const
     {
         parser.addOptions({timeout, jobs, json, verbose, save, https, status, local, exclude,
-                           userAgent, noProgress, help, version});
+                           userAgent, encoding, noProgress, help, version});
     }
 };
 
@@ -93,6 +94,8 @@ QString usageText()
            "      --local            look up relative addresses as files beside FILE\n"
            "      --exclude=REGEX    examine no address that REGEX matches (repeatable)\n"
            "      --user-agent=TEXT  the User-Agent of every request\n"
+           "      --encoding=NAME    read FILE as utf-8, utf-16le, utf-16be, shift_jis or\n"
+           "                         euc-jp (default: what its bytes most likely are)\n"
            "      --no-progress      show no progress, even on a terminal\n"
            "  -h, --help             show this text\n"
            "  -V, --version          show the version\n"
@@ -164,6 +167,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return badUsage(u"--user-agent must not hold control characters"_s);
         }
         options.userAgent = agent.toUtf8();
+    }
+    if (parser.isSet(set.encoding)) {
+        const QString name = parser.value(set.encoding);
+        options.encoding = Engine::encodingFromName(name.trimmed());
+        if (!options.encoding) {
+            return badUsage(u"--encoding needs one of %1, not '%2'"_s.arg(
+                Engine::encodingNames().join(u", "_s), name));
+        }
     }
 
     options.files = parser.positionalArguments();

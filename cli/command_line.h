@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/text_encoding.h"
 #include "engine/web_fetch.h"
 
 #include <QList>
@@ -28,6 +29,7 @@ struct Options {
     bool httpStatus = false;
     bool localFiles = false;
     QList<QRegularExpression> excluded; // addresses that one of them matches are not examined
+    std::optional<Engine::TextEncoding> encoding; // unset: the one the bytes most likely are
 };
 
 struct CommandLine {

@@ -132,7 +132,7 @@ void ConsoleCheck::checkNextFile()
         return;
     }
     m_document = std::make_unique<Engine::HtmlDocument>();
-    m_document->loadBytes(bytes, m_file);
+    m_document->loadBytes(bytes, m_file, m_options.encoding);
     bytes.clear(); // the document holds its own copy
 
     const qsizetype count = m_options.files.size();
@@ -171,9 +171,9 @@ void ConsoleCheck::runFinished()
         m_console.printNote(u"no links in %1"_s.arg(escapeText(displayName(m_file))));
     }
     if (m_options.json) {
-        m_console.printResult(summaryRecord(m_run->summary(), jsonFile()));
+        m_console.printResult(summaryRecord(m_run->summary(), m_document->file(), jsonFile()));
     } else {
-        m_console.printNote(linePrefix(m_file) + summaryLine(m_run->summary()));
+        m_console.printNote(linePrefix(m_file) + summaryLine(m_run->summary(), m_document->file()));
     }
     if (!m_options.saveTo.isEmpty() && saveCleanedCopy() == Trouble) {
         status = Trouble;

@@ -67,7 +67,8 @@ QString verboseLine(const Engine::AnchorReport &report, qsizetype line)
            escapeText(report.reason);
 }
 
-QString summaryRecord(const Engine::RunSummary &summary, const QString &file)
+QString summaryRecord(const Engine::RunSummary &summary, const Engine::FileText &file,
+                      const QString &fileName)
 {
     QJsonObject skipped;
     for (const CauseNames &names : causeNames()) {
@@ -78,26 +79,32 @@ QString summaryRecord(const Engine::RunSummary &summary, const QString &file)
     counts.insert(u"examined"_s, summary.examined);
     counts.insert(u"dead"_s, summary.dead);
     counts.insert(u"skipped"_s, skipped);
+    counts.insert(u"encoding"_s, Engine::encodingName(file.encoding).toLower());
+    counts.insert(u"unreadable"_s, file.invalidSequences);
     QJsonObject object;
     object.insert(u"summary"_s, counts);
-    return compact(withFile(object, file));
+    return compact(withFile(object, fileName));
 }
 
-QString summaryLine(const Engine::RunSummary &summary)
+QString summaryLine(const Engine::RunSummary &summary, const Engine::FileText &file)
 {
     QString line = u"%1 anchors: %2 examined, %3 dead"_s.arg(summary.anchors)
                        .arg(summary.examined)
                        .arg(summary.dead);
-    if (summary.notExamined() == 0) {
-        return line;
-    }
-    QStringList causes;
-    for (const CauseNames &names : causeNames()) {
-        if (const qint64 count = summary.notExamined(names.cause); count > 0) {
-            causes.append(u"%1 %2"_s.arg(count).arg(names.words));
+    if (summary.notExamined() > 0) {
+        QStringList causes;
+        for (const CauseNames &names : causeNames()) {
+            if (const qint64 count = summary.notExamined(names.cause); count > 0) {
+                causes.append(u"%1 %2"_s.arg(count).arg(names.words));
+            }
         }
+        line += u"; %1 not examined: %2"_s.arg(summary.notExamined()).arg(causes.join(u", "_s));
     }
-    return line + u"; %1 not examined: %2"_s.arg(summary.notExamined()).arg(causes.join(u", "_s));
+    if (file.invalidSequences > 0) {
+        line += u"; %1 unreadable byte sequences as %2"_s.arg(file.invalidSequences)
+                    .arg(Engine::encodingName(file.encoding));
+    }
+    return line;
 }
 
 } // namespace Velmora::Cli

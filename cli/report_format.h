@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/anchor_report.h"
+#include "engine/file_text.h"
 #include "engine/run_summary.h"
 
 #include <QString>
@@ -17,10 +18,13 @@ QString anchorRecord(const Engine::AnchorReport &report, qsizetype line, const Q
 // A dead anchor for --verbose: "LINE: TAG  REASON", escaped for the terminal.
 QString verboseLine(const Engine::AnchorReport &report, qsizetype line);
 
-// The run's counts as the last JSON line of its file: {"summary": {...}}.
-QString summaryRecord(const Engine::RunSummary &summary, const QString &file);
+// The run's counts as the last JSON line of its file: {"summary": {...}}, with the encoding the
+// file was read in (a name --encoding takes) and how many of its byte sequences were unreadable.
+QString summaryRecord(const Engine::RunSummary &summary, const Engine::FileText &file,
+                      const QString &fileName);
 
-// The same as one line of text: "12 anchors: 2 examined, 1 dead; 10 not examined: 1 https, ...".
-QString summaryLine(const Engine::RunSummary &summary);
+// The same as one line of text: "12 anchors: 2 examined, 1 dead; 10 not examined: 1 https, ...",
+// and, only when some were, "; 3 unreadable byte sequences as Shift_JIS".
+QString summaryLine(const Engine::RunSummary &summary, const Engine::FileText &file);
 
 } // namespace Velmora::Cli

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void certificateErrorIsTheReason();
     void userAgentGoesToTheServer_data();
     void userAgentGoesToTheServer();
+    void encodings_data();
+    void encodings();
     void severalFilesAndStandardInput();
     void pipedInputSavedOverItself();
     void closedOutputStillSaves_data();
@@ -422,6 +424,16 @@ void VelmoraCheckTest::usageErrors_data()
     QTest::newRow("--user-agent with a line break")
         << QStringList{u"--user-agent"_s, u"a\r\nX-Evil: 1"_s, u"x.html"_s}
         << u"--user-agent must not hold control characters"_s;
+    QTest::newRow("unknown --encoding")
+        << QStringList{u"--encoding=latin1"_s, u"x.html"_s}
+        << u"--encoding needs one of utf-8, utf-16le, utf-16be, shift_jis, euc-jp, not "
+           "'latin1'"_s;
+    QTest::newRow("an encoding's other name")
+        << QStringList{u"--encoding"_s, u"sjis"_s, u"x.html"_s}
+        << u"--encoding needs one of utf-8, utf-16le, utf-16be, shift_jis, euc-jp, not 'sjis'"_s;
+    QTest::newRow("empty --encoding")
+        << QStringList{u"--encoding="_s, u"x.html"_s}
+        << u"--encoding needs one of utf-8, utf-16le, utf-16be, shift_jis, euc-jp, not ''"_s;
 }
 
 void VelmoraCheckTest::usageErrors()
@@ -541,7 +553,7 @@ void VelmoraCheckTest::jsonReportsEveryAnchor()
     QCOMPARE(object(3)[u"line"_s].toInt(), 1);
     QCOMPARE(object(4), QJsonDocument::fromJson(R"({"summary": {"anchors": 4, "examined": 2,
         "dead": 1, "skipped": {"https": 0, "otherSchemes": 0, "relative": 1, "gif": 1,
-        "noAddress": 0, "excluded": 0}}})")
+        "noAddress": 0, "excluded": 0}, "encoding": "utf-8", "unreadable": 0}})")
                             .object());
     QCOMPARE(outcome.summary, QStringList()); // JSON has it on standard output
 }
@@ -651,6 +663,60 @@ void VelmoraCheckTest::userAgentGoesToTheServer()
     QCOMPARE(outcome.exitCode, 0);
     QCOMPARE(m_server->requestCount(), 1);
     QCOMPARE(m_server->lastRequest().header("User-Agent"), agent);
+}
+
+void VelmoraCheckTest::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<int>("unreadable");
+    QTest::addColumn<QString>("tag"); // as the JSON record reads it
+
+    const QByteArray utf8 = "<a href=\"\xe6\x97\xa5.html\">";         // 日
+    const QByteArray shiftJis = "<a href=\"\x93\xfa\x96\x7b.html\">"; // 日本
+    const QByteArray stray = "<a href=\"caf\xe9.html\">\xe6\x97\xa5\xe6\x9c\xac";
+    QTest::newRow("UTF-8") << utf8 << QStringList{} << u"utf-8"_s << 0 << u"<a href=\"日.html\">"_s;
+    QTest::newRow("UTF-8 with a stray byte")
+        << stray << QStringList{} << u"utf-8"_s << 1 << u"<a href=\"caf\ufffd.html\">"_s;
+    QTest::newRow("Shift_JIS") << shiftJis << QStringList{} << u"shift_jis"_s << 0
+                               << u"<a href=\"日本.html\">"_s;
+    QTest::newRow("UTF-16LE with its mark")
+        << QByteArray("\xff\xfe<\0a\0 \0h\0r\0e\0f\0=\0x\0>\0", 22) << QStringList{}
+        << u"utf-16le"_s << 0 << u"<a href=x>"_s;
+    QTest::newRow("forced: Shift_JIS read as EUC-JP")
+        << shiftJis << QStringList{u"--encoding=euc-jp"_s} << u"euc-jp"_s << 3
+        << u"<a href=\"\ufffd\ufffd\ufffd{.html\">"_s;
+    QTest::newRow("forced, in capitals") << shiftJis << QStringList{u"--encoding"_s, u"SHIFT_JIS"_s}
+                                         << u"shift_jis"_s << 0 << u"<a href=\"日本.html\">"_s;
+    QTest::newRow("forced: UTF-8 read as it is")
+        << stray << QStringList{u"--encoding=utf-8"_s} << u"utf-8"_s << 1
+        << u"<a href=\"caf\ufffd.html\">"_s;
+}
+
+void VelmoraCheckTest::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, encoding);
+    QFETCH(int, unreadable);
+    QFETCH(QString, tag);
+    const QString path = writeFile(bytes, u"encoded.html"_s);
+    const Outcome outcome = run(QStringList{u"--json"_s} + arguments + QStringList{path});
+    QCOMPARE(outcome.exitCode, 0);
+    const QStringList lines = outcome.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(lines.first().toUtf8()).object()[u"tag"_s].toString(), tag);
+    const QJsonObject summary =
+        QJsonDocument::fromJson(lines.last().toUtf8()).object()[u"summary"_s].toObject();
+    QCOMPARE(summary[u"encoding"_s].toString(), encoding);
+    QCOMPARE(summary[u"unreadable"_s].toInt(), unreadable);
+
+    // The text run names the unreadable sequences only where there are some.
+    const Outcome text = run(arguments + QStringList{path});
+    QCOMPARE(text.summary.size(), 1);
+    const QString note = u"; %1 unreadable byte sequences as "_s.arg(unreadable);
+    QCOMPARE(text.summary.first().contains(note), unreadable > 0);
 }
 
 void VelmoraCheckTest::severalFilesAndStandardInput()
