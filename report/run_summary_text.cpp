@@ -15,7 +15,7 @@ QString causeName(Engine::SkipCause cause)
     case Engine::SkipCause::Https:
         return u"https"_s;
     case Engine::SkipCause::OtherScheme:
-        return u"その他の形式"_s;
+        return u"その他"_s;
     case Engine::SkipCause::Relative:
         return u"相対アドレス"_s;
     case Engine::SkipCause::Gif:

@@ -62,7 +62,7 @@ void RunSummaryTextTest::summaries_data()
         << Skips{{SkipCause::Excluded, 6}, {SkipCause::NoAddress, 5},   {SkipCause::Gif, 4},
                  {SkipCause::Relative, 3}, {SkipCause::OtherScheme, 2}, {SkipCause::Https, 1}}
         << u"調べたリンク 1 件・リンク切れ 0 件\n調べていないリンク 21 件（https 1 "
-           u"件、その他の形式 2 "
+           u"件、その他 2 "
            "件、相対アドレス 3 件、.gif 4 件、アドレスなし 5 件、除外 6 件）"_s;
     QTest::newRow("unfinished anchor starts are no anchors")
         << 2 << 2 << Skips{{SkipCause::Unfinished, 4}} << u"調べたリンク 2 件・リンク切れ 2 件"_s;
