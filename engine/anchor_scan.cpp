@@ -9,20 +9,6 @@ constexpr QStringView HttpPrefix = u"http://";
 constexpr QStringView HttpsPrefix = u"https://";
 constexpr QStringView GifSuffix = u".gif";
 
-// The first exact occurrence of `needle` at or after `from`, without the set-up of a general
-// search, which costs more than the search itself in a tag of a few dozen characters.
-qsizetype findExact(QStringView text, QStringView needle, qsizetype from = 0)
-{
-    const QChar first = needle.front();
-    for (qsizetype at = findCharacter(text, first, from); at >= 0;
-         at = findCharacter(text, first, at + 1)) {
-        if (text.sliced(at).startsWith(needle)) {
-            return at;
-        }
-    }
-    return -1;
-}
-
 bool endsUnquotedUrl(QChar c)
 {
     return c == u'\'' || c == u'>' || c.isSpace();

@@ -291,7 +291,7 @@ bool CheckRun::lookOneAnchorAhead()
         return false;
     }
     ++m_anchorsWalked;
-    const AnchorPlan plan = planAnchor(step, m_scope);
+    const AnchorPlan plan = planFetch(step, m_scope);
     if (plan.action != AnchorPlan::Action::Fetch) {
         return true;
     }

@@ -1,7 +1,5 @@
 #include "engine/check_scope.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace Velmora::Engine {
 namespace {
 
@@ -70,7 +68,10 @@ AddressKind addressKind(QStringView address)
     return scheme ? AddressKind::OtherScheme : AddressKind::Relative;
 }
 
-AnchorPlan planAnchor(const ProbeStep &step, const CheckScope &scope)
+namespace {
+
+// The plan of planAnchor(), or with `withCause` false that of planFetch().
+AnchorPlan makePlan(const ProbeStep &step, const CheckScope &scope, bool withCause)
 {
     const TagAnalysis &analysis = step.analysis;
     if (analysis.outcome == TagAnalysis::Outcome::NoTagEnd) {
@@ -87,7 +88,11 @@ AnchorPlan planAnchor(const ProbeStep &step, const CheckScope &scope)
     if (analysis.hasUrl()) {
         return planUrl(analysis, scope);
     }
-    if (step.tag.contains(u"https://"_s)) {
+    if (!withCause) {
+        return skip(SkipCause::None); // nothing to fetch: looked up, or not examined
+    }
+    // After "<a href=", whose "h" would start a comparison for nothing.
+    if (findExact(step.tag, u"https://", AnchorStart.size()) >= 0) {
         return skip(SkipCause::Https);
     }
     const QStringView address = hrefValue(step.tag);
@@ -109,6 +114,18 @@ AnchorPlan planAnchor(const ProbeStep &step, const CheckScope &scope)
     }
     plan.action = AnchorPlan::Action::LookUp;
     return plan;
+}
+
+} // namespace
+
+AnchorPlan planAnchor(const ProbeStep &step, const CheckScope &scope)
+{
+    return makePlan(step, scope, true);
+}
+
+AnchorPlan planFetch(const ProbeStep &step, const CheckScope &scope)
+{
+    return makePlan(step, scope, false);
 }
 
 } // namespace Velmora::Engine

@@ -53,4 +53,8 @@ struct AnchorPlan {
 // matches anywhere is skipped.
 AnchorPlan planAnchor(const ProbeStep &step, const CheckScope &scope);
 
+// The same as far as looking ahead needs it: a Fetch plan as planAnchor() makes it, any other
+// anchor a Skip without its cause, which saves reading its address.
+AnchorPlan planFetch(const ProbeStep &step, const CheckScope &scope);
+
 } // namespace Velmora::Engine

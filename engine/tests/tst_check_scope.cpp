@@ -8,8 +8,7 @@ using namespace Velmora::Engine;
 
 namespace {
 
-// What a check with `scope` makes of one tag: "fetch URL", "look up ADDRESS" or "skip CAUSE".
-QString planOf(const QString &tag, const CheckScope &scope)
+ProbeStep stepOf(const QString &tag)
 {
     ProbeStep step;
     step.tag = tag;
@@ -18,7 +17,20 @@ QString planOf(const QString &tag, const CheckScope &scope)
         step.tag.clear();
         step.analysis.outcome = TagAnalysis::Outcome::NoTagEnd;
     }
-    const AnchorPlan plan = planAnchor(step, scope);
+    return step;
+}
+
+// What looking ahead makes of a tag: "fetch URL" or nothing.
+QString fetchOf(const QString &tag, const CheckScope &scope)
+{
+    const AnchorPlan plan = planFetch(stepOf(tag), scope);
+    return plan.action == AnchorPlan::Action::Fetch ? u"fetch "_s + plan.address : QString();
+}
+
+// What a check with `scope` makes of one tag: "fetch URL", "look up ADDRESS" or "skip CAUSE".
+QString planOf(const QString &tag, const CheckScope &scope)
+{
+    const AnchorPlan plan = planAnchor(stepOf(tag), scope);
     switch (plan.action) {
     case AnchorPlan::Action::Fetch:
         return u"fetch "_s + plan.address;
@@ -130,6 +142,12 @@ void CheckScopeTest::plans()
     all.localFiles = true;
     all.excluded = {QRegularExpression(u"ads\\.example"_s)};
     QCOMPARE(planOf(tag, all), everything);
+    // Looking ahead fetches exactly what the check fetches.
+    const auto fetched = [](const QString &plan) {
+        return plan.startsWith(u"fetch "_s) ? plan : QString();
+    };
+    QCOMPARE(fetchOf(tag, CheckScope{}), fetched(designed));
+    QCOMPARE(fetchOf(tag, all), fetched(everything));
 }
 
 void CheckScopeTest::hrefValues_data()
