@@ -315,8 +315,9 @@ void MainWindow::showClock()
 
 void MainWindow::openFileFromDialog()
 {
-    const QString path =
-        Ui::prompter().openFileName(this, u"Velmora"_s, u"HTMLファイル(*.htm,*.html) (*.htm*)"_s);
+    // The dialog starts in the folder of the file named in the path box.
+    const QString path = Ui::prompter().openFileName(this, u"Velmora"_s, Ui::HtmlFileFilter,
+                                                     Ui::folderOf(m_pathBox->text()));
     if (path.isEmpty()) {
         return;
     }

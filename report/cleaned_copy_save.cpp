@@ -39,8 +39,11 @@ QString failureMessage(const QString &path, const QString &reason)
 bool saveCleanedCopyFromList(BrokenLinkWindow &window, Engine::HtmlDocument &document)
 {
     QPointer<BrokenLinkWindow> guard(&window);
-    const QString chosen = Ui::prompter().saveFileName(
-        &window, u"Velmora"_s, u"HTMLファイル(*.htm,*.html) (*.htm*)"_s, window.dialogFileName());
+    // A fresh window's dialog offers no name and starts in the folder of the opened file.
+    const QString startPath =
+        window.dialogFileName().isEmpty() ? Ui::folderOf(document.path()) : window.dialogFileName();
+    const QString chosen =
+        Ui::prompter().saveFileName(&window, u"Velmora"_s, Ui::HtmlFileFilter, startPath);
     // The dialog waits in an event loop of its own; the window may have gone meanwhile.
     if (chosen.isEmpty() || !guard) {
         return false;

@@ -14,4 +14,9 @@ QFont dialogFont();
 // The 11.25-point gothic of the text boxes.
 QFont textBoxFont();
 
+// The 9-point proportional gothic of everything that has no designed font: status bars, message
+// boxes, file dialogs, menus. Without it those fall back to the system's default face, which on
+// a Japanese system is often a fixed-pitch one.
+QFont interfaceFont();
+
 } // namespace Velmora::Ui

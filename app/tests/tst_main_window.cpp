@@ -9,6 +9,7 @@
 #include "testsupport/http_server.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void openingAFileFillsTheBuffers();
     void menuItemOpensLikeTheButton();
     void cancellingTheDialogChangesNothing();
+    void openDialogStartsInTheFolderOfThePathBox_data();
+    void openDialogStartsInTheFolderOfThePathBox();
     void unreadableFileIsToldAndChangesNothing();
     void answeringNoLeavesTheViewDisabled();
     void completedRunThroughTheWindow();
@@ -214,6 +217,32 @@ void MainWindowTest::cancellingTheDialogChangesNothing()
     QCOMPARE(window->document().hmirror.text(), u"<p>first</p>"_s);
     QCOMPARE(child<App::StatusPanel>(*window, u"Panel1"_s)->message(), status);
     QVERIFY(m_prompter->messages.isEmpty());
+}
+
+void MainWindowTest::openDialogStartsInTheFolderOfThePathBox_data()
+{
+    QTest::addColumn<QString>("pathBox"); // relative to the test folder; empty: an empty box
+    QTest::addColumn<QString>("startFolder");
+    QTest::newRow("empty path box: the working folder") << QString() << QString();
+    QTest::newRow("the opened file") << u"page.html"_s << u"."_s;
+    QTest::newRow("a typed path in a subfolder") << u"sub/other.html"_s << u"sub"_s;
+    QTest::newRow("a typed path that does not exist") << u"gone/x.html"_s << u"gone"_s;
+}
+
+void MainWindowTest::openDialogStartsInTheFolderOfThePathBox()
+{
+    QFETCH(QString, pathBox);
+    QFETCH(QString, startFolder);
+    auto window = makeWindow();
+    if (pathBox == u"page.html"_s) {
+        QVERIFY(window->openFile(writeFile("<p>x</p>")));
+    } else if (!pathBox.isEmpty()) {
+        child<QLineEdit>(*window, u"file"_s)->setText(m_dir.filePath(pathBox));
+    }
+    action(*window, u"open"_s)->trigger();
+    const QString expected =
+        startFolder.isEmpty() ? QString() : QDir::cleanPath(m_dir.filePath(startFolder));
+    QCOMPARE(m_prompter->dialogStartPaths, QStringList{expected});
 }
 
 void MainWindowTest::unreadableFileIsToldAndChangesNothing()

@@ -34,40 +34,6 @@ const QByteArray Cleaned = "<html>\r\n<p>\x82\xa0 dead</a>\r\n"
                            "<a href=\"http://live.example/\">live</a>\r\n"
                            "gone</A></p>\r\n</html>\r\n";
 
-// Records the name each save dialog offered, then answers from the scripted prompter.
-class OfferedNames final : public Velmora::Ui::Prompter {
-public:
-    explicit OfferedNames(Velmora::TestSupport::ScriptedPrompter &script)
-        : m_script(script)
-    {
-        Velmora::Ui::setPrompter(this);
-    }
-    ~OfferedNames() override { Velmora::Ui::setPrompter(&m_script); }
-    OfferedNames(const OfferedNames &) = delete;
-    OfferedNames &operator=(const OfferedNames &) = delete;
-
-    QStringList offered;
-
-    Velmora::Ui::Answer ask(QWidget *parent, const QString &text) override
-    {
-        return m_script.ask(parent, text);
-    }
-    void tell(QWidget *parent, const QString &text) override { m_script.tell(parent, text); }
-    QString openFileName(QWidget *parent, const QString &title, const QString &filter) override
-    {
-        return m_script.openFileName(parent, title, filter);
-    }
-    QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                         const QString &initialPath) override
-    {
-        offered.append(initialPath);
-        return m_script.saveFileName(parent, title, filter, initialPath);
-    }
-
-private:
-    Velmora::TestSupport::ScriptedPrompter &m_script;
-};
-
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -89,7 +55,6 @@ class CleanedCopySaveTest final : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Velmora::TestSupport::ScriptedPrompter> m_script;
-    std::unique_ptr<OfferedNames> m_prompter;
     std::unique_ptr<QWidget> m_main;
     std::unique_ptr<HtmlDocument> m_document;
     std::unique_ptr<BrokenLinkList> m_list;
@@ -127,7 +92,6 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_script = std::make_unique<Velmora::TestSupport::ScriptedPrompter>();
-        m_prompter = std::make_unique<OfferedNames>(*m_script);
         m_main = std::make_unique<QWidget>();
         m_main->show();
         m_pagePath = path(u"page.htm"_s);
@@ -143,7 +107,6 @@ private Q_SLOTS:
         m_list.reset();
         m_main.reset();
         m_document.reset();
-        m_prompter.reset();
         m_script.reset();
         m_dir.reset();
     }
@@ -155,7 +118,8 @@ private Q_SLOTS:
         clickSave();
         QCOMPARE(m_script->dialogTitles, QStringList{u"Velmora"_s});
         QCOMPARE(m_script->dialogFilters, QStringList{u"HTMLファイル(*.htm,*.html) (*.htm*)"_s});
-        QCOMPARE(m_prompter->offered, QStringList{QString()});
+        // No name is offered; the dialog starts in the folder of the opened file.
+        QCOMPARE(m_script->dialogStartPaths, QStringList{m_dir->path()});
         QCOMPARE(m_document->hmirror.text(), before);
         QVERIFY(m_script->messages.isEmpty());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"page.htm"_s});
@@ -184,11 +148,11 @@ private Q_SLOTS:
         QVERIFY(!m_document->hmirror.text().contains(DeadTag, Qt::CaseInsensitive));
         QVERIFY(m_document->hmirror.text().contains(u"<a href=\"http://live.example/\">"_s));
 
-        // A fresh window's dialog starts without a name.
+        // A fresh window's dialog starts without a name, in the folder of the opened file.
         m_list->append(DeadTag);
         m_list->show();
         clickSave();
-        QCOMPARE(m_prompter->offered.last(), QString());
+        QCOMPARE(m_script->dialogStartPaths.last(), m_dir->path());
     }
 
     void walksMoreRowsThanASixteenBitCounter()
@@ -246,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir->path()).mkdir(u"blocker"_s));
         m_script->fileNames.enqueue(target);
         clickSave();
-        QCOMPARE(m_prompter->offered, (QStringList{QString(), target}));
+        QCOMPARE(m_script->dialogStartPaths, (QStringList{m_dir->path(), target}));
         QCOMPARE(m_script->messages.size(), 1);
         QCOMPARE(readBytes(target), Cleaned);
         QCOMPARE(window()->Rows(), 1);
