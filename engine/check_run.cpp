@@ -1,6 +1,7 @@
 #include "engine/check_run.h"
 
 #include "engine/fetch_queue.h"
+#include "engine/file_reading.h"
 #include "engine/html_document.h"
 #include "engine/web_fetch.h"
 
@@ -40,7 +41,7 @@ CheckRun::CheckRun(HtmlDocument &document, WebFetch &inet, CheckRunView &view, Q
     , m_document(document)
     , m_inet(inet)
     , m_view(view)
-    , m_queue(std::make_unique<FetchQueue>(inet.networkAccessManager()))
+    , m_queue(std::make_unique<FetchQueue>(inet.client()))
 {
     connect(m_queue.get(), &FetchQueue::finished, this, &CheckRun::onFetched);
 }
@@ -348,19 +349,35 @@ void CheckRun::finish()
     m_state = State::Finishing;
     m_queue->cancelAll();
     m_view.enterIdleState();
-    const QString path = m_view.pathBoxText();
-    QString reason;
-    const bool reloaded = m_document.load(path, &reason);
-    if (!reloaded) {
-        // Keep what was checked on screen and in the buffers rather than its fragments.
-        m_document.restoreBuffers();
+    // The list and the cleaned copy belong to the bytes that were checked, so the buffers always
+    // return to their text. The file is read again only to tell the user when it changed (or
+    // vanished) meanwhile: the copy is then still cut from what was checked.
+    QString notice;
+    if (m_view.rereadsFileAtFinish()) {
+        const QString path = m_view.pathBoxText();
+        const QString keptNote =
+            u"リンク切れの一覧と保存するファイルは、調査したときの内容に基づきます。"_s;
+        ReadFailure failure;
+        switch (compareFile(path, m_document.file().bytes, failure)) {
+        case FileComparison::Same:
+            break;
+        case FileComparison::Different:
+            notice =
+                u"ファイルの内容が調査したときと変わっています。\n%1\n%2"_s.arg(path, keptNote);
+            break;
+        case FileComparison::Unreadable:
+            notice = u"ファイルを読み込み直せませんでした。\n%1\n%2\n%3"_s.arg(
+                path, japaneseText(failure), keptNote);
+            break;
+        }
     }
+    m_document.restoreBuffers();
     m_view.documentReloaded();
     m_view.setFileViewVisible(true);
     m_view.setTextlink(QString());
     m_view.setStatus(u"リンクチェックが完了しました。他のHTMLファイルを開いてください。"_s);
-    if (!reloaded) {
-        m_view.tell(u"ファイルを読み込み直せませんでした。\n%1\n%2"_s.arg(path, reason));
+    if (!notice.isEmpty()) {
+        m_view.tell(notice);
     }
     m_view.showDeadList();
     m_view.playCue(RunCue::LinkFinish);

@@ -43,7 +43,10 @@ public:
     virtual void appendDeadRow(const QString &tag) = 0;
     virtual void showDeadList() = 0;
     virtual QString pathBoxText() = 0;
-    virtual void documentReloaded() = 0; // the buffers were loaded again; refresh the view
+    virtual void documentReloaded() = 0; // the buffers hold the checked text again; refresh
+    // Whether the finish reads the file in the path box again, to tell the user when it no longer
+    // holds the checked bytes. A view whose file was read once (standard input) says no.
+    virtual bool rereadsFileAtFinish() { return true; }
 };
 
 // How one anchor was judged, for reports outside the window.

@@ -2,9 +2,6 @@
 
 #include "engine/page_request.h"
 
-#include <QNetworkAccessManager>
-#include <QThread>
-
 #include <algorithm>
 #include <utility>
 
@@ -29,21 +26,17 @@ FetchResult endedWith(FetchResult::Outcome outcome, const QString &errorText)
 
 } // namespace
 
-FetchQueue::FetchQueue(QNetworkAccessManager *manager, QObject *parent)
+FetchQueue::FetchQueue(HttpClient *client, QObject *parent)
     : QObject(parent)
-{
-    // Qt reads the answers of one manager on one thread, which many small pages keep busy; a few
-    // managers share that work. Each host stays with one of them, so its connections are reused.
-    m_managers.append(manager);
-    const int poolSize = std::clamp(QThread::idealThreadCount(), 1, MaxManagers);
-    while (m_managers.size() < poolSize)
-        m_managers.append(createNetworkManager(this));
-}
+    , m_client(client)
+{}
 
 FetchQueue::~FetchQueue()
 {
     for (const Running &running : std::as_const(m_running))
         delete running.request;
+    for (const Waiting &entry : std::as_const(m_waiting))
+        delete entry.held;
 }
 
 void FetchQueue::setMaxConcurrent(int n)
@@ -81,6 +74,7 @@ void FetchQueue::cancel(quint64 ticket)
     const auto waiting = std::find_if(m_waiting.cbegin(), m_waiting.cend(),
                                       [ticket](const Waiting &w) { return w.ticket == ticket; });
     if (waiting != m_waiting.cend()) {
+        discardHeld(*waiting);
         m_waiting.erase(waiting);
         Q_EMIT finished(ticket, endedWith(FetchResult::Outcome::Cancelled, u"Cancelled"_s));
         return;
@@ -96,8 +90,10 @@ void FetchQueue::cancelAll()
     QList<quint64> others = std::exchange(m_refused, {}).values();
     QList<quint64> running = m_running.keys();
     std::sort(running.begin(), running.end());
-    for (const Waiting &entry : waiting)
+    for (const Waiting &entry : waiting) {
+        discardHeld(entry);
         others.append(entry.ticket);
+    }
     std::sort(others.begin(), others.end());
 
     const QPointer<FetchQueue> self(this);
@@ -125,25 +121,47 @@ void FetchQueue::startWaiting()
     }
 }
 
-QNetworkAccessManager *FetchQueue::managerFor(const QString &hostKey)
-{
-    const auto known = m_hostManagers.constFind(hostKey);
-    const int index =
-        known != m_hostManagers.constEnd()
-            ? *known
-            : *m_hostManagers.insert(hostKey, int(m_hostManagers.size() % m_managers.size()));
-    return m_managers.at(index);
-}
-
 void FetchQueue::start(const Waiting &entry)
 {
-    auto *request = new PageRequest(entry.url, m_timeout, managerFor(entry.hostKey), this);
-    m_running.insert(entry.ticket, {request, entry.hostKey});
+    m_running.insert(entry.ticket, {entry.held, entry.hostKey});
     ++m_runningPerHost[entry.hostKey];
+    if (entry.held) {
+        entry.held->resume();
+        return;
+    }
+    auto *request = new PageRequest(entry.url, m_timeout, m_client, this);
+    request->setHoldsAtRedirects(true);
+    m_running[entry.ticket].request = request;
     const quint64 ticket = entry.ticket;
     connect(request, &PageRequest::finished, this,
             [this, ticket](const FetchResult &result) { onRequestFinished(ticket, result); });
+    connect(request, &PageRequest::redirected, this,
+            [this, ticket](const QUrl &target) { onRedirected(ticket, target); });
     request->start(); // never reports from inside start()
+}
+
+void FetchQueue::onRedirected(quint64 ticket, const QUrl &target)
+{
+    const auto running = m_running.find(ticket);
+    if (running == m_running.end())
+        return;
+    const Waiting hop{ticket, target, hostKey(target), running->request};
+    const QString host = running->hostKey;
+    m_running.erase(running);
+    if (--m_runningPerHost[host] <= 0)
+        m_runningPerHost.remove(host);
+    const auto later = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                    [ticket](const Waiting &w) { return w.ticket > ticket; });
+    m_waiting.insert(later, hop);
+    startWaiting();
+}
+
+void FetchQueue::discardHeld(const Waiting &entry)
+{
+    if (!entry.held)
+        return;
+    entry.held->disconnect(this);
+    entry.held->deleteLater();
 }
 
 void FetchQueue::onRequestFinished(quint64 ticket, const FetchResult &result)

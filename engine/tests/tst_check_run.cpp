@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace Velmora::Engine;
 using Velmora::TestSupport::HttpServer;
@@ -18,6 +20,7 @@ namespace {
 class RecordingView final : public CheckRunView {
 public:
     QString path;
+    bool rereads = true;
     QList<bool> answers; // for the questions, in order; a missing answer is No
     std::function<void()> onQuestion;
     QStringList events;
@@ -59,6 +62,7 @@ public:
     void showDeadList() override { ++listShown; }
     QString pathBoxText() override { return path; }
     void documentReloaded() override {}
+    bool rereadsFileAtFinish() override { return rereads; }
 
     QStringList cues() const { return events.filter(u"cue "_s); }
 };
@@ -78,8 +82,8 @@ private Q_SLOTS:
     void japanesePhrasesInJapaneseEncodings_data();
     void japanesePhrasesInJapaneseEncodings();
     void secondRunFindsTheSameAnchors();
-    void finishReloadsFromTheEditedPath();
-    void finishThatCannotReloadKeepsTheCheckedText();
+    void finishKeepsTheCheckedBytes_data();
+    void finishKeepsTheCheckedBytes();
     void abortDuringAFetch();
     void abortWhileFetchesAheadAreInFlight();
     void lookingAheadShowsTheSameAsOneAtATime();
@@ -116,6 +120,7 @@ void CheckRunTest::init()
 
 void CheckRunTest::writeFile(const QString &name, const QByteArray &bytes)
 {
+    QFile::remove(m_dir.filePath(name)); // it may be a FIFO, which would not open without a reader
     QFile file(m_dir.filePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -241,31 +246,73 @@ void CheckRunTest::secondRunFindsTheSameAnchors()
     QCOMPARE(m_view->listShown, 2);
 }
 
-void CheckRunTest::finishReloadsFromTheEditedPath()
+void CheckRunTest::finishKeepsTheCheckedBytes_data()
 {
-    pagesFile({u"/alive"_s});
-    writeFile(u"other.html"_s, "<p>other</p>");
-    m_view->path = m_dir.filePath(u"other.html"_s);
-    m_view->answers = {true};
-    CheckRun run(*m_document, *m_inet, *m_view);
-    runToEnd(run);
-    QCOMPARE(m_document->html.text(), u"<p>other</p>"_s);
-    QCOMPARE(m_document->hmirror.text(), u"<p>other</p>"_s);
+    QTest::addColumn<QString>("meanwhile"); // what happens to the file while its links are fetched
+    QTest::addColumn<bool>("rereads");
+    QTest::addColumn<QString>("notice"); // the start of what the window is told, or nothing
+    const QString changed = u"ファイルの内容が調査したときと変わっています。"_s;
+    const QString unreadable = u"ファイルを読み込み直せませんでした。"_s;
+    QTest::newRow("unchanged") << u"nothing"_s << true << QString();
+    QTest::newRow("rewritten") << u"rewrite"_s << true << changed;
+    QTest::newRow("rewritten, same size") << u"same size"_s << true << changed;
+    QTest::newRow("grown") << u"append"_s << true << changed;
+    QTest::newRow("removed") << u"remove"_s << true << unreadable;
+    QTest::newRow("path box edited to another file") << u"edit path"_s << true << changed;
+    QTest::newRow("replaced by a FIFO") << u"fifo"_s << true << unreadable;
+    QTest::newRow("view that read its file once") << u"rewrite"_s << false << QString();
 }
 
-void CheckRunTest::finishThatCannotReloadKeepsTheCheckedText()
+void CheckRunTest::finishKeepsTheCheckedBytes()
 {
-    const QString html = pagesFile({u"/dead"_s});
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, rereads);
+    QFETCH(QString, notice);
+    const QString html = pagesFile({u"/dead"_s, u"/alive"_s});
+    const QString path = m_view->path;
+    m_view->rereads = rereads;
     m_view->answers = {true};
     CheckRun run(*m_document, *m_inet, *m_view);
-    QObject::connect(m_server.get(), &HttpServer::requestReceived, this,
-                     [this] { QFile::remove(m_view->path); });
+    QObject::connect(m_server.get(), &HttpServer::requestReceived, this, [&] {
+        if (m_server->requestCount() != 1) {
+            return;
+        }
+        if (meanwhile == u"rewrite") {
+            writeFile(u"page.html"_s, "<p>new</p>");
+        } else if (meanwhile == u"same size") {
+            writeFile(u"page.html"_s, QByteArray(html.toUtf8().size(), 'x'));
+        } else if (meanwhile == u"append") {
+            writeFile(u"page.html"_s, html.toUtf8() + "<a href=\"http://more/\">");
+        } else if (meanwhile == u"remove") {
+            QFile::remove(path);
+        } else if (meanwhile == u"edit path") {
+            writeFile(u"other.html"_s, "<p>other</p>");
+            m_view->path = m_dir.filePath(u"other.html"_s);
+        } else if (meanwhile == u"fifo") {
+            QFile::remove(path);
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+    });
     runToEnd(run);
+
+    QCOMPARE(m_view->rows, QStringList{u"<a href=\"%1\">"_s.arg(m_server->urlFor(u"/dead"_s))});
+    QCOMPARE(m_view->listShown, 1);
+    // The buffers, and with them the view and the cleaned copy, hold the checked file.
     QCOMPARE(m_document->html.text(), html);
     QCOMPARE(m_document->hmirror.text(), html);
-    QCOMPARE(m_view->rows.size(), 1);
-    QCOMPARE(m_view->listShown, 1);
-    QVERIFY(m_view->events.filter(u"tell ファイルを読み込み直せませんでした。"_s).size() == 1);
+    QCOMPARE(m_document->hlinksu.text(), html);
+    QCOMPARE(m_document->cleanedBytes(), html.toUtf8());
+    QCOMPARE(m_document->path(), path);
+    const QStringList told = m_view->events.filter(u"tell "_s);
+    if (notice.isEmpty()) {
+        QCOMPARE(told, QStringList());
+    } else {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(u"tell "_s + notice), qPrintable(told.first()));
+        QVERIFY(told.first().contains(m_view->path));
+        QVERIFY(told.first().contains(u"調査したときの内容に基づきます"_s));
+    }
+    QCOMPARE(m_view->cues().last(), u"cue 3"_s);
 }
 
 void CheckRunTest::abortDuringAFetch()
