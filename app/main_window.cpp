@@ -15,6 +15,7 @@
 #include "settings/sound_player.h"
 #include "settings/timeout_dialog.h"
 #include "ui/controls.h"
+#include "ui/failure_reason.h"
 #include "ui/fonts.h"
 #include "ui/prompter.h"
 #include "ui/twips.h"
@@ -328,7 +329,8 @@ bool MainWindow::openFile(const QString &path)
 {
     QString reason;
     if (!m_document.load(path, &reason)) {
-        Ui::prompter().tell(this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, reason));
+        Ui::prompter().tell(
+            this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, Ui::japaneseReason(reason)));
         return false;
     }
     m_pathBox->setText(path);
@@ -363,7 +365,8 @@ bool MainWindow::confirm(const QString &question)
 
 void MainWindow::tell(const QString &message)
 {
-    Ui::prompter().tell(this, message);
+    // A reason in the run's messages comes in the system's words.
+    Ui::prompter().tell(this, Ui::withJapaneseReasons(message));
 }
 
 void MainWindow::playCue(Engine::RunCue cue)

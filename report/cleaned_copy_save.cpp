@@ -3,6 +3,7 @@
 #include "engine/html_document.h"
 #include "report/broken_link_window.h"
 #include "report/cleaned_copy.h"
+#include "ui/failure_reason.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ QString failureMessage(const QString &path, const QString &reason)
 {
     QString message = u"ファイルを保存できませんでした。\n"_s + path;
     if (!reason.isEmpty()) {
-        message += u'\n' + reason;
+        message += u'\n' + Ui::japaneseReason(reason);
     }
     return message;
 }

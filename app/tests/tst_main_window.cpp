@@ -47,12 +47,15 @@ private Q_SLOTS:
     void cancellingTheDialogChangesNothing();
     void openDialogStartsInTheFolderOfThePathBox_data();
     void openDialogStartsInTheFolderOfThePathBox();
+    void unreadableFileIsToldAndChangesNothing_data();
     void unreadableFileIsToldAndChangesNothing();
     void answeringNoLeavesTheViewDisabled();
     void completedRunThroughTheWindow();
     void busyStateDisablesEverythingButAbort();
     void fileWithoutAnchorsPlaysOnlyTheFirstCue();
     void closingDuringARunEndsAtOnce();
+    void finishTellsInJapaneseWhyTheFileCannotBeReadAgain_data();
+    void finishTellsInJapaneseWhyTheFileCannotBeReadAgain();
     void clockShowsDateAndTime();
     void resizingFollowsTheRules();
 
@@ -245,16 +248,30 @@ void MainWindowTest::openDialogStartsInTheFolderOfThePathBox()
     QCOMPARE(m_prompter->dialogStartPaths, QStringList{expected});
 }
 
+void MainWindowTest::unreadableFileIsToldAndChangesNothing_data()
+{
+    QTest::addColumn<QString>("name"); // in the test folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << u"missing.html"_s
+                                  << u"そのようなファイルやフォルダはありません。"_s;
+    QTest::newRow("a path through a file")
+        << u"page.html/inner.html"_s << u"そのようなファイルやフォルダはありません。"_s;
+    QTest::newRow("a folder") << u"folder.html"_s << u"フォルダです。"_s;
+}
+
 void MainWindowTest::unreadableFileIsToldAndChangesNothing()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
     const QString path = writeFile("<p>first</p>");
+    QVERIFY(QDir(m_dir.path()).mkpath(u"folder.html"_s));
     auto window = makeWindow();
     QVERIFY(window->openFile(path));
-    const QString missing = m_dir.filePath(u"missing.html"_s);
-    m_prompter->fileNames.enqueue(missing);
+    const QString unreadable = m_dir.filePath(name);
+    m_prompter->fileNames.enqueue(unreadable);
     action(*window, u"open"_s)->trigger();
-    QCOMPARE(m_prompter->messages.size(), 1);
-    QVERIFY(m_prompter->messages.first().contains(missing));
+    QCOMPARE(m_prompter->messages,
+             QStringList{u"ファイルを開けませんでした。\n"_s + unreadable + u'\n' + reason});
     QCOMPARE(child<QLineEdit>(*window, u"file"_s)->text(), path);
     QCOMPARE(window->document().html.text(), u"<p>first</p>"_s);
 }
@@ -369,6 +386,39 @@ void MainWindowTest::closingDuringARunEndsAtOnce()
     QCOMPARE(finished.size(), 0);
     QVERIFY(!window->brokenLinkList().window()->isVisible());
     QCOMPARE(TestSupport::playedSounds().size(), 3); // linkfinish never plays
+}
+
+void MainWindowTest::finishTellsInJapaneseWhyTheFileCannotBeReadAgain_data()
+{
+    QTest::addColumn<bool>("folder"); // the file is replaced by a folder, or just removed
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("removed") << false << u"そのようなファイルやフォルダはありません。"_s;
+    QTest::newRow("replaced by a folder") << true << u"フォルダです。"_s;
+}
+
+void MainWindowTest::finishTellsInJapaneseWhyTheFileCannotBeReadAgain()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
+    const QString path = writeFile("<a href=\"" + m_server->urlFor(u"/hang"_s).toUtf8() + "\">");
+    auto window = makeWindow();
+    QVERIFY(window->openFile(path));
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
+    action(*window, u"start"_s)->trigger();
+    QTRY_COMPARE(m_server->openRequestCount(), 1);
+    QVERIFY(QFile::remove(path));
+    if (folder) {
+        QVERIFY(QDir(m_dir.path()).mkdir(u"page.html"_s));
+    }
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
+    QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
+    QTest::mouseClick(child<QPushButton>(*window, u"Command4"_s), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(m_prompter->messages.size(), 1);
+    const QStringList lines = m_prompter->messages.first().split(u'\n');
+    QCOMPARE(lines.value(0), u"ファイルを読み込み直せませんでした。"_s);
+    QCOMPARE(lines.value(1), path);
+    QCOMPARE(lines.value(2), reason);
 }
 
 void MainWindowTest::clockShowsDateAndTime()

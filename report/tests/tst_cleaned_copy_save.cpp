@@ -230,6 +230,28 @@ private Q_SLOTS:
         QCOMPARE(readBytes(m_pagePath), Page);
     }
 
+    void failedSaveTellsTheCauseInJapanese_data()
+    {
+        QTest::addColumn<QString>("target"); // in the test folder
+        QTest::addColumn<QString>("reason");
+        const QString noSuchFile = u"そのようなファイルやフォルダはありません。"_s;
+        QTest::newRow("a folder that does not exist") << u"missing/out.html"_s << noSuchFile;
+        QTest::newRow("a file where a folder should be") << u"blocker/out.html"_s << noSuchFile;
+        QTest::newRow("a folder as the target") << u"folder.html"_s << u"フォルダです。"_s;
+    }
+
+    void failedSaveTellsTheCauseInJapanese()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QVERIFY(writeBytes(path(u"blocker"_s), "a file, not a folder"));
+        QVERIFY(QDir(m_dir->path()).mkdir(u"folder.html"_s));
+        m_script->fileNames.enqueue(path(target));
+        clickSave();
+        QCOMPARE(m_script->messages, QStringList{u"ファイルを保存できませんでした。\n"_s +
+                                                 path(target) + u'\n' + reason});
+    }
+
     void originalSurvivesASaveOverItThatFailsMidway()
     {
 #ifdef Q_OS_UNIX
