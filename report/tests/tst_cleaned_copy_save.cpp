@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,10 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
 #endif
 
 using namespace Qt::Literals::StringLiterals;
@@ -46,6 +51,28 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
 }
+
+#ifdef Q_OS_LINUX
+// Mounts a small file system at `folder` in a mount namespace of this process alone, so nothing
+// outside the test sees it and it goes with the process. Needs the right to mount (root).
+bool mountSmallDisk(const QString &folder)
+{
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;
+}
+
+// Writes to `path` until the disk is full.
+void fillDisk(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QByteArray block(4096, 'f');
+        while (file.write(block) > 0) {
+        }
+    }
+}
+#endif
 
 } // namespace
 
@@ -250,6 +277,35 @@ private Q_SLOTS:
         clickSave();
         QCOMPARE(m_script->messages, QStringList{u"ファイルを保存できませんでした。\n"_s +
                                                  path(target) + u'\n' + reason});
+    }
+
+    // The target on a full disk keeps what it held, and the message says that the disk is full.
+    void fullDiskIsNamedAndTheTargetKept()
+    {
+#ifdef Q_OS_LINUX
+        const QString disk = path(u"disk"_s);
+        QVERIFY(QDir(m_dir->path()).mkdir(u"disk"_s));
+        if (!mountSmallDisk(disk)) {
+            QSKIP("needs the right to mount a file system");
+        }
+        const auto unmount =
+            qScopeGuard([&disk] { umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        const QString target = disk + u"/copy.html"_s;
+        QVERIFY(writeBytes(target, "the copy saved before"));
+        fillDisk(disk + u"/filler"_s);
+        QPointer<BrokenLinkWindow> shown = window();
+        m_script->fileNames.enqueue(target);
+        clickSave();
+        // Qt 6.4's QSaveFile::commit() replaces the target even when its last flush failed, and
+        // the document's save takes the commit at its word: the target is emptied, nothing told.
+        QEXPECT_FAIL("", "the save does not check its flush before the commit", Abort);
+        QCOMPARE(readBytes(target), QByteArray("the copy saved before"));
+        QCOMPARE(m_script->messages, QStringList{u"ファイルを保存できませんでした。\n"_s + target +
+                                                 u'\n' + u"ディスクの空き容量が足りません。"_s});
+        verifyStillShown(shown);
+#else
+        QSKIP("needs Linux mount namespaces");
+#endif
     }
 
     void originalSurvivesASaveOverItThatFailsMidway()
