@@ -1,10 +1,10 @@
 #include "ui/prompter.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
 
