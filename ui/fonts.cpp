@@ -41,11 +41,4 @@ QFont textBoxFont()
     return gothicFont(11.25);
 }
 
-QFont interfaceFont()
-{
-    return fontWithFamilies({u"Noto Sans CJK JP"_s, u"IPAPGothic"_s, u"ＭＳ Ｐゴシック"_s,
-                             u"MS PGothic"_s, u"sans-serif"_s},
-                            9);
-}
-
 } // namespace Velmora::Ui

@@ -22,7 +22,7 @@ bool setUpJapaneseInterface()
             delete translator;
         }
     }
-    QApplication::setFont(interfaceFont());
+    QApplication::setFont(dialogFont());
     return installed != nullptr;
 }
 

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -159,15 +161,19 @@ private Q_SLOTS:
     }
 
     // Widgets without a designed font, such as the status bar and the message boxes, get one
-    // proportional Japanese face rather than the system's default, often a fixed-pitch one.
+    // proportional Japanese face rather than the system's default: with a Japanese locale that is
+    // often a fixed-pitch one (which need not say so of itself), elsewhere one without Japanese.
     void undesignedWidgetsGetAProportionalJapaneseFace()
     {
         QStatusBar bar;
         QMessageBox box;
         for (const QWidget *widget : std::initializer_list<const QWidget *>{&bar, &box}) {
-            const QFontInfo face(widget->font());
-            QVERIFY2(!face.fixedPitch(), qPrintable(face.family()));
-            QCOMPARE(face.family(), u"Noto Sans CJK JP"_s);
+            const QString family = QFontInfo(widget->font()).family();
+            const QFontMetrics metrics(widget->font());
+            QVERIFY2(metrics.horizontalAdvance(u'i') < metrics.horizontalAdvance(u'W'),
+                     qPrintable(family));
+            QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese),
+                     qPrintable(family));
         }
     }
 };
