@@ -35,7 +35,7 @@ FetchQueue::~FetchQueue()
 {
     for (const Running &running : std::as_const(m_running))
         delete running.request;
-    for (const Waiting &entry : std::as_const(m_waiting))
+    for (const auto &[ticket, entry] : m_waiting)
         delete entry.held;
 }
 
@@ -60,7 +60,7 @@ quint64 FetchQueue::enqueue(const QString &url)
             this, [this, ticket] { reportRefused(ticket); }, Qt::QueuedConnection);
         return ticket;
     }
-    m_waiting.append({ticket, target, hostKey(target)});
+    addWaiting({ticket, target, hostKey(target)});
     startWaiting();
     return ticket;
 }
@@ -71,11 +71,8 @@ void FetchQueue::cancel(quint64 ticket)
         running->request->cancel(); // reported through onRequestFinished()
         return;
     }
-    const auto waiting = std::find_if(m_waiting.cbegin(), m_waiting.cend(),
-                                      [ticket](const Waiting &w) { return w.ticket == ticket; });
-    if (waiting != m_waiting.cend()) {
-        discardHeld(*waiting);
-        m_waiting.erase(waiting);
+    if (m_waiting.contains(ticket)) {
+        discardHeld(takeWaiting(ticket));
         Q_EMIT finished(ticket, endedWith(FetchResult::Outcome::Cancelled, u"Cancelled"_s));
         return;
     }
@@ -86,13 +83,19 @@ void FetchQueue::cancel(quint64 ticket)
 void FetchQueue::cancelAll()
 {
     // Taken out first, so that no waiting request starts in the place of a cancelled one.
-    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    const std::map<quint64, Waiting> waiting = std::exchange(m_waiting, {});
+    m_startable.clear();
+    for (auto host = m_hosts.begin(); host != m_hosts.end();) {
+        host->waiting.clear();
+        host->listedTicket = 0;
+        host = host->running > 0 ? std::next(host) : m_hosts.erase(host);
+    }
     QList<quint64> others = std::exchange(m_refused, {}).values();
     QList<quint64> running = m_running.keys();
     std::sort(running.begin(), running.end());
-    for (const Waiting &entry : waiting) {
+    for (const auto &[ticket, entry] : waiting) {
         discardHeld(entry);
-        others.append(entry.ticket);
+        others.append(ticket);
     }
     std::sort(others.begin(), others.end());
 
@@ -109,22 +112,58 @@ void FetchQueue::cancelAll()
     }
 }
 
+void FetchQueue::addWaiting(const Waiting &entry)
+{
+    m_waiting.emplace(entry.ticket, entry);
+    m_hosts[entry.hostKey].waiting.insert(entry.ticket);
+    relist(entry.hostKey);
+}
+
+FetchQueue::Waiting FetchQueue::takeWaiting(quint64 ticket)
+{
+    Waiting entry = m_waiting.extract(ticket).mapped();
+    m_hosts[entry.hostKey].waiting.erase(ticket);
+    relist(entry.hostKey);
+    return entry;
+}
+
+void FetchQueue::runningEnded(const QString &hostKey)
+{
+    --m_hosts[hostKey].running;
+    relist(hostKey);
+}
+
+// Brings the host's entry in m_startable in line with its state, and forgets a host with nothing
+// running or waiting.
+void FetchQueue::relist(const QString &hostKey)
+{
+    const auto found = m_hosts.find(hostKey);
+    if (found == m_hosts.end())
+        return;
+    Host &host = *found;
+    if (host.listedTicket != 0) {
+        m_startable.erase({host.listedTicket, hostKey});
+        host.listedTicket = 0;
+    }
+    if (host.running < PerHostLimit && !host.waiting.empty()) {
+        host.listedTicket = *host.waiting.begin();
+        m_startable.emplace(host.listedTicket, hostKey);
+    } else if (host.running <= 0 && host.waiting.empty()) {
+        m_hosts.erase(found);
+    }
+}
+
 void FetchQueue::startWaiting()
 {
-    qsizetype i = 0;
-    while (i < m_waiting.size() && m_running.size() < m_maxConcurrent) {
-        if (m_runningPerHost.value(m_waiting.at(i).hostKey) >= PerHostLimit) {
-            ++i;
-            continue;
-        }
-        start(m_waiting.takeAt(i));
-    }
+    while (!m_startable.empty() && m_running.size() < m_maxConcurrent)
+        start(takeWaiting(m_startable.begin()->first));
 }
 
 void FetchQueue::start(const Waiting &entry)
 {
     m_running.insert(entry.ticket, {entry.held, entry.hostKey});
-    ++m_runningPerHost[entry.hostKey];
+    ++m_hosts[entry.hostKey].running;
+    relist(entry.hostKey);
     if (entry.held) {
         entry.held->resume();
         return;
@@ -145,14 +184,12 @@ void FetchQueue::onRedirected(quint64 ticket, const QUrl &target)
     const auto running = m_running.find(ticket);
     if (running == m_running.end())
         return;
+    // The hop keeps its ticket, so it waits ahead of every request enqueued after its own.
     const Waiting hop{ticket, target, hostKey(target), running->request};
     const QString host = running->hostKey;
     m_running.erase(running);
-    if (--m_runningPerHost[host] <= 0)
-        m_runningPerHost.remove(host);
-    const auto later = std::find_if(m_waiting.begin(), m_waiting.end(),
-                                    [ticket](const Waiting &w) { return w.ticket > ticket; });
-    m_waiting.insert(later, hop);
+    runningEnded(host);
+    addWaiting(hop);
     startWaiting();
 }
 
@@ -172,8 +209,7 @@ void FetchQueue::onRequestFinished(quint64 ticket, const FetchResult &result)
     running->request->deleteLater();
     const QString host = running->hostKey;
     m_running.erase(running);
-    if (--m_runningPerHost[host] <= 0)
-        m_runningPerHost.remove(host);
+    runningEnded(host);
     startWaiting();
     Q_EMIT finished(ticket, result); // the receiver may delete the queue: nothing may follow
 }

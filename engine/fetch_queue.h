@@ -3,12 +3,15 @@
 #include "engine/web_fetch.h"
 
 #include <QHash>
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUrl>
+
+#include <map>
+#include <set>
+#include <utility>
 
 namespace Velmora::Engine {
 
@@ -70,7 +73,17 @@ private:
         PageRequest *request;
         QString hostKey;
     };
+    // One host and port: its requests in flight and the tickets waiting for it, in ticket order.
+    struct Host {
+        int running = 0;
+        std::set<quint64> waiting;
+        quint64 listedTicket = 0; // its entry in m_startable, 0 when it has none
+    };
 
+    void addWaiting(const Waiting &entry);
+    Waiting takeWaiting(quint64 ticket);
+    void runningEnded(const QString &hostKey);
+    void relist(const QString &hostKey);
     void startWaiting();
     void start(const Waiting &entry);
     void onRequestFinished(quint64 ticket, const FetchResult &result);
@@ -82,9 +95,12 @@ private:
     int m_maxConcurrent = DefaultMaxConcurrent;
     qint32 m_timeout = WebFetch::DefaultRequestTimeout;
     quint64 m_nextTicket = 1;
-    QList<Waiting> m_waiting; // in ticket order
+    std::map<quint64, Waiting> m_waiting;
     QHash<quint64, Running> m_running;
-    QHash<QString, int> m_runningPerHost;
+    QHash<QString, Host> m_hosts; // only hosts with a request running or waiting
+    // The first waiting ticket of every host below PerHostLimit: the next request to start is the
+    // first entry, so choosing it never walks the requests of full hosts.
+    std::set<std::pair<quint64, QString>> m_startable;
     QSet<quint64> m_refused;
 };
 

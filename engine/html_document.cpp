@@ -1,6 +1,6 @@
 #include "engine/html_document.h"
 
-#include <QSaveFile>
+#include "engine/file_replacement.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,16 +58,7 @@ QByteArray HtmlDocument::cleanedBytes() const
 
 bool HtmlDocument::saveCleanedCopy(const QString &path, QString *errorText) const
 {
-    QSaveFile file(path);
-    const QByteArray bytes = cleanedBytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (errorText) {
-            *errorText = file.errorString();
-        }
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return replaceFileContents(path, cleanedBytes(), errorText);
 }
 
 } // namespace Velmora::Engine

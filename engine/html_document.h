@@ -36,7 +36,7 @@ public:
     QByteArray cleanedBytes() const;
 
     // Writes cleanedBytes() to `path` through a temporary file that replaces the target only
-    // when it is complete, so the target is never left half written.
+    // when it is complete, so the target is never left half written (replaceFileContents()).
     bool saveCleanedCopy(const QString &path, QString *errorText = nullptr) const;
 
 private:
