@@ -21,7 +21,8 @@ const QList<Cause> &causes()
     static const QList<Cause> table = {
         {{ENOENT, ENOTDIR}, u"そのようなファイルやフォルダはありません。"_s},
         {{EACCES, EPERM}, u"アクセスする権限がありません。"_s},
-        {{ENOSPC, EDQUOT}, u"ディスクの空き容量が足りません。"_s},
+        {{ENOSPC}, u"ディスクの空き容量が足りません。"_s},
+        {{EDQUOT}, u"ディスクの使用量の上限を超えました。"_s},
         {{EISDIR}, u"フォルダです。"_s},
         {{EROFS}, u"読み取り専用のファイルシステムです。"_s},
         {{EFBIG}, u"ファイルが大きすぎます。"_s},

@@ -6,9 +6,9 @@ namespace Velmora::Ui {
 
 // Why a file could not be opened, read again or saved, or a shell request could not be made, as
 // the windows say it: in Japanese for the causes a user meets and can mend (no such file or
-// folder, no permission, a full disk, a folder, a read-only file system, a file too large), in
-// the system's own words for anything else. The engine and the command line keep the system's
-// words; this is the one place that turns them into the windows' language.
+// folder, no permission, a full disk or quota, a folder, a read-only file system, a file too
+// large), in the system's own words for anything else. The windows get their reasons from the
+// engine in the system's words, or already in Japanese, which is kept as it is.
 
 // The reason for an errno value; `systemText` is what is shown for any other value.
 QString japaneseReason(int systemError, const QString &systemText);

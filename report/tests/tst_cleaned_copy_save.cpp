@@ -296,9 +296,6 @@ private Q_SLOTS:
         QPointer<BrokenLinkWindow> shown = window();
         m_script->fileNames.enqueue(target);
         clickSave();
-        // Qt 6.4's QSaveFile::commit() replaces the target even when its last flush failed, and
-        // the document's save takes the commit at its word: the target is emptied, nothing told.
-        QEXPECT_FAIL("", "the save does not check its flush before the commit", Abort);
         QCOMPARE(readBytes(target), QByteArray("the copy saved before"));
         QCOMPARE(m_script->messages, QStringList{u"ファイルを保存できませんでした。\n"_s + target +
                                                  u'\n' + u"ディスクの空き容量が足りません。"_s});

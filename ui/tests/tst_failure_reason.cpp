@@ -46,7 +46,7 @@ private Q_SLOTS:
         QTest::newRow("permission denied") << EACCES << NoPermission;
         QTest::newRow("operation not permitted") << EPERM << NoPermission;
         QTest::newRow("disk full") << ENOSPC << DiskFull;
-        QTest::newRow("quota exceeded") << EDQUOT << DiskFull;
+        QTest::newRow("quota exceeded") << EDQUOT << u"ディスクの使用量の上限を超えました。"_s;
         QTest::newRow("is a folder") << EISDIR << Folder;
         QTest::newRow("read-only file system") << EROFS << ReadOnly;
         QTest::newRow("file too large") << EFBIG << TooLarge;
