@@ -336,7 +336,19 @@ bool MainWindow::openFile(const QString &path)
     m_pathBox->setText(path);
     m_fileView->setText(m_document.html.text());
     setStatus(u"[リンクチェック開始]ボタンを押し、リンク切れチェックをしてください。"_s);
+    tellOfUnreadableCharacters();
     return true;
+}
+
+// Said when the file is opened and only then: the finish of a check puts the same text back.
+void MainWindow::tellOfUnreadableCharacters()
+{
+    const qsizetype unreadable = m_document.file().invalidSequences;
+    if (unreadable > 0) {
+        Ui::prompter().tell(
+            this, u"このファイルには、文字として読めない部分があります（%1か所）。\n"
+                  u"その部分は、保存するファイルには元のまま残ります。"_s.arg(unreadable));
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

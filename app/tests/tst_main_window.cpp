@@ -47,6 +47,8 @@ private Q_SLOTS:
     void cancellingTheDialogChangesNothing();
     void openDialogStartsInTheFolderOfThePathBox_data();
     void openDialogStartsInTheFolderOfThePathBox();
+    void unreadableCharactersAreToldOnce_data();
+    void unreadableCharactersAreToldOnce();
     void unreadableFileIsToldAndChangesNothing_data();
     void unreadableFileIsToldAndChangesNothing();
     void answeringNoLeavesTheViewDisabled();
@@ -247,6 +249,41 @@ void MainWindowTest::openDialogStartsInTheFolderOfThePathBox()
     const QString expected =
         startFolder.isEmpty() ? QString() : QDir::cleanPath(m_dir.filePath(startFolder));
     QCOMPARE(m_prompter->dialogStartPaths, QStringList{expected});
+}
+
+void MainWindowTest::unreadableCharactersAreToldOnce_data()
+{
+    QTest::addColumn<QByteArray>("text"); // before the file's one link, to a dead page
+    QTest::addColumn<int>("unreadable");  // how many parts the notice counts; 0: no notice
+    QTest::newRow("UTF-8") << QByteArray("<p>\xe3\x83\xaa\xe3\x83\xb3\xe3\x82\xaf</p>") << 0;
+    QTest::newRow("Shift_JIS") << QByteArray("<p>\x83\x8a\x83\x93\x83\x4e</p>") << 0;
+    QTest::newRow("UTF-8 with a stray byte")
+        << QByteArray("<p>\xe3\x83\xaa\xe3\x83\xb3\xe3\x82\xaf\xe9\x9b\x86 \xff</p>") << 1;
+    QTest::newRow("UTF-8 with a cut character and a stray byte")
+        << QByteArray("<p>\xe3\x83\xaa\xe3\x83 \xe3\x82\xaf\xe9\x9b\x86 \x80</p>") << 2;
+}
+
+// The window says it when the file is opened; the finish of a check, which puts the same text
+// back, says it no more.
+void MainWindowTest::unreadableCharactersAreToldOnce()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, unreadable);
+    const QString path =
+        writeFile(text + "<a href=\"" + m_server->urlFor(u"/dead"_s).toUtf8() + "\">d</a>");
+    auto window = makeWindow();
+    QVERIFY(window->openFile(path));
+    const QStringList notice{
+        u"このファイルには、文字として読めない部分があります（%1か所）。\n"
+        u"その部分は、保存するファイルには元のまま残ります。"_s.arg(unreadable)};
+    QCOMPARE(m_prompter->messages, unreadable > 0 ? notice : QStringList());
+
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
+    QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
+    action(*window, u"start"_s)->trigger();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(window->brokenLinkList().window()->Rows(), 2);
+    QCOMPARE(m_prompter->messages, unreadable > 0 ? notice : QStringList());
 }
 
 void MainWindowTest::unreadableFileIsToldAndChangesNothing_data()
