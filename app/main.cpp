@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "ui/japanese_interface.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    Velmora::Ui::setUpJapaneseInterface();
 
     Velmora::App::MainWindow *mainWindow = Velmora::App::startUp();
     // A file handed over by the desktop ("open with Velmora") opens as the open dialog would.

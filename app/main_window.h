@@ -67,6 +67,7 @@ private:
     void createMenus();
     void createStatusBar();
     void openHelpPage();
+    void tellOfUnreadableCharacters();
     void startCheck();
     void runLoadStep();
     void applyLayout();

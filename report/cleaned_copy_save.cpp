@@ -3,6 +3,7 @@
 #include "engine/html_document.h"
 #include "report/broken_link_window.h"
 #include "report/cleaned_copy.h"
+#include "ui/failure_reason.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ QString failureMessage(const QString &path, const QString &reason)
 {
     QString message = u"ファイルを保存できませんでした。\n"_s + path;
     if (!reason.isEmpty()) {
-        message += u'\n' + reason;
+        message += u'\n' + Ui::japaneseReason(reason);
     }
     return message;
 }
@@ -39,8 +40,11 @@ QString failureMessage(const QString &path, const QString &reason)
 bool saveCleanedCopyFromList(BrokenLinkWindow &window, Engine::HtmlDocument &document)
 {
     QPointer<BrokenLinkWindow> guard(&window);
-    const QString chosen = Ui::prompter().saveFileName(
-        &window, u"Velmora"_s, u"HTMLファイル(*.htm,*.html) (*.htm*)"_s, window.dialogFileName());
+    // A fresh window's dialog offers no name and starts in the folder of the opened file.
+    const QString startPath =
+        window.dialogFileName().isEmpty() ? Ui::folderOf(document.path()) : window.dialogFileName();
+    const QString chosen =
+        Ui::prompter().saveFileName(&window, u"Velmora"_s, Ui::HtmlFileFilter, startPath);
     // The dialog waits in an event loop of its own; the window may have gone meanwhile.
     if (chosen.isEmpty() || !guard) {
         return false;
