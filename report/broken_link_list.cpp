@@ -3,6 +3,7 @@
 #include "report/broken_link_window.h"
 #include "report/cleaned_copy_save.h"
 #include "report/run_summary_text.h"
+#include "ui/failure_reason.h"
 
 namespace Velmora::Report {
 
@@ -46,7 +47,7 @@ void BrokenLinkList::append(const QString &tag, const QString &reason)
     BrokenLinkWindow *window = ensureWindow();
     window->AddItem(tag);
     if (!reason.isEmpty()) {
-        window->setRowTip(window->Rows() - 1, reasonText(reason));
+        window->setRowTip(window->Rows() - 1, Ui::withJapaneseReasons(reasonText(reason)));
     }
 }
 

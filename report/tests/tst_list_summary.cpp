@@ -6,6 +6,7 @@
 #include "report/broken_link_list.h"
 #include "report/broken_link_window.h"
 #include "report/run_summary_text.h"
+#include "ui/failure_reason.h"
 
 #include <QLabel>
 #include <QTest>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void everyRunShowsItsOwnSummary();
     void rowTipsArePlainText_data();
     void rowTipsArePlainText();
+    void systemReasonsInJapanese();
 
 private:
     std::unique_ptr<QWidget> m_main;
@@ -141,13 +143,22 @@ void ListSummaryTest::rowTipsArePlainText_data()
     QTest::newRow("HTTP 404") << u"HTTP 404"_s;
 }
 
+// A detail in the system's words for a common cause is given in Japanese, like every other
+// failure the windows tell.
+void ListSummaryTest::systemReasonsInJapanese()
+{
+    m_list->append(u"<a href=\"locked/x.html\">"_s, u"cannot look up: Permission denied"_s);
+    QCOMPARE(shownText(m_list->window()->rowTip(1)),
+             u"ファイルを調べられませんでした。\nアクセスする権限がありません。"_s);
+}
+
 void ListSummaryTest::rowTipsArePlainText()
 {
     QFETCH(QString, reason);
     m_list->append(u"<a href=\"http://a.example/\">"_s, reason);
     m_list->append(u"<a href=\"http://b.example/\">"_s);
     BrokenLinkWindow *window = m_list->window();
-    QCOMPARE(shownText(window->rowTip(1)), Report::reasonText(reason));
+    QCOMPARE(shownText(window->rowTip(1)), Ui::withJapaneseReasons(Report::reasonText(reason)));
     QCOMPARE(window->rowTip(2), QString()); // no reason given, no tooltip
     QCOMPARE(window->rowTip(0), QString()); // the header has none
 }
