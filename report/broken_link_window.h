@@ -6,15 +6,16 @@
 
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace Velmora::Report {
 
 // `Form8`: the list of the dead anchors' tags found by the link check runs, with the question
 // whether a copy of the file without them is to be saved.
 //
-// The grid `linkgire` holds the header "リンク切れアドレス" as its row 0 and one tag per further
-// row. The grid functions keep the grid control's names and count the header as a row, so
-// entries are rows 1 to Rows() - 1.
+// The grid `linkgire` holds the header "リンク切れアドレス" as its fixed row 0 and one tag per
+// further row. The grid functions keep the grid control's names and count the header as a row,
+// so entries are rows 1 to Rows() - 1; Row() 0 means that the header is the current cell.
 class BrokenLinkWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BrokenLinkWindow)
@@ -50,7 +51,10 @@ protected:
 
 private:
     void buildControls();
+    void setUpFixedHeaderRow();
+    void setUpEntryRows();
     void loadStep();
+    QTableWidgetItem *cell(int row) const;
 
     QTableWidget *m_grid = nullptr;    // linkgire
     QPushButton *m_save = nullptr;     // Command1
