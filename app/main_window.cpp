@@ -355,6 +355,7 @@ bool MainWindow::openFile(const QString &path)
         Ui::prompter().tell(this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, reason));
         return false;
     }
+    m_list->documentReloaded();
     m_pathBox->setText(path);
     m_fileView->setText(m_document.html.text());
     setStatus(u"[リンクチェック開始]ボタンを押し、リンク切れチェックをしてください。"_s);
@@ -480,6 +481,7 @@ QString MainWindow::pathBoxText()
 
 void MainWindow::documentReloaded()
 {
+    m_list->documentReloaded();
     m_fileView->setText(m_document.html.text());
 }
 

@@ -186,6 +186,13 @@ QStringList BrokenLinkWindow::entries() const
     return rows;
 }
 
+void BrokenLinkWindow::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_dontSave->setEnabled(!saving);
+}
+
 bool BrokenLinkWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // The Delete key blanks the current cell whatever modifiers are held; the row stays.
@@ -214,6 +221,10 @@ void BrokenLinkWindow::keyPressEvent(QKeyEvent *event)
 
 void BrokenLinkWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_saving) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     if (event->isAccepted()) {
         Q_EMIT closed();

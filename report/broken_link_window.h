@@ -35,6 +35,9 @@ public:
     // Rows 1 to Rows() - 1, blank ones included.
     QStringList entries() const;
 
+    // While a save runs its buttons are off and the close box waits for it.
+    void setSaving(bool saving);
+
     // The save dialog's file name: empty in a fresh window, the last chosen target afterwards.
     QString dialogFileName() const { return m_dialogFileName; }
     void setDialogFileName(const QString &path) { m_dialogFileName = path; }
@@ -60,6 +63,7 @@ private:
     QPushButton *m_save = nullptr;     // Command1
     QPushButton *m_dontSave = nullptr; // Command2
     QString m_dialogFileName;
+    bool m_saving = false;
 };
 
 } // namespace Velmora::Report

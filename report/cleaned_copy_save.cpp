@@ -6,24 +6,12 @@
 #include "ui/prompter.h"
 
 #include <QApplication>
-#include <QPointer>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Report {
 namespace {
-
-// Reads the entries through the grid's current cell, as the walk has always done, so after a
-// failed save the last entry is the current one.
-QStringList walkRows(BrokenLinkWindow &window)
-{
-    QStringList rows;
-    for (int row = 1; row < window.Rows(); ++row) {
-        window.setRow(row);
-        rows.append(window.Text());
-    }
-    return rows;
-}
 
 QString failureMessage(const QString &path, const QString &reason)
 {
@@ -36,28 +24,79 @@ QString failureMessage(const QString &path, const QString &reason)
 
 } // namespace
 
-bool saveCleanedCopyFromList(BrokenLinkWindow &window, Engine::HtmlDocument &document)
+// What the worker thread owns while it runs: a copy of the document, whose buffers share their
+// text with the original until the cut changes its hmirror, and what came of the write.
+struct CleanedCopySave::Work {
+    Engine::HtmlDocument document;
+    QStringList rows;
+    QString path;
+    bool written = false;
+    QString reason;
+
+    void run()
+    {
+        cutListedTags(document.hmirror, rows);
+        written = document.saveCleanedCopy(path, &reason);
+    }
+};
+
+CleanedCopySave::CleanedCopySave(BrokenLinkWindow &window, Engine::HtmlDocument &document,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_window(&window)
+    , m_document(document)
+{}
+
+CleanedCopySave::~CleanedCopySave()
 {
-    QPointer<BrokenLinkWindow> guard(&window);
-    const QString chosen = Ui::prompter().saveFileName(
-        &window, u"Velmora"_s, u"HTMLファイル(*.htm,*.html) (*.htm*)"_s, window.dialogFileName());
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+bool CleanedCopySave::start()
+{
+    const QString chosen = Ui::prompter().saveFileName(m_window, u"Velmora"_s,
+                                                       u"HTMLファイル(*.htm,*.html) (*.htm*)"_s,
+                                                       m_window->dialogFileName());
     // The dialog waits in an event loop of its own; the window may have gone meanwhile.
-    if (chosen.isEmpty() || !guard) {
+    if (chosen.isEmpty() || !m_window) {
         return false;
     }
     const QString path = withHtmlExtension(chosen);
-    window.setDialogFileName(path);
+    m_window->setDialogFileName(path);
 
+    m_work = std::make_unique<Work>();
+    m_work->document = m_document;
+    m_work->rows = m_window->entries();
+    m_work->path = path;
+    // The walk over the rows has always left the last entry current.
+    m_window->setRow(m_window->Rows() - 1);
+    m_window->setSaving(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    cutListedTags(document.hmirror, walkRows(window));
-    QApplication::restoreOverrideCursor();
-
-    QString reason;
-    if (!document.saveCleanedCopy(path, &reason)) {
-        Ui::prompter().tell(&window, failureMessage(path, reason));
-        return false;
-    }
+    m_thread = QThread::create([work = m_work.get()] { work->run(); });
+    connect(m_thread, &QThread::finished, this, &CleanedCopySave::applyResult);
+    m_thread->start();
     return true;
+}
+
+void CleanedCopySave::applyResult()
+{
+    m_thread->deleteLater();
+    m_thread = nullptr;
+    QApplication::restoreOverrideCursor();
+    if (!m_documentReloaded) {
+        m_document.hmirror = m_work->document.hmirror;
+    }
+    if (m_window) {
+        m_window->setSaving(false);
+    }
+    if (!m_work->written) {
+        Ui::prompter().tell(m_window, failureMessage(m_work->path, m_work->reason));
+    }
+    Q_EMIT finished(m_work->written);
 }
 
 } // namespace Velmora::Report
