@@ -349,6 +349,23 @@ private Q_SLOTS:
         QCOMPARE(window()->entries(), QStringList{DeadTag});
     }
 
+    // The list goes with the main window when the program ends. A save still running then
+    // finishes first: the copy is written whole and nothing is left beside it.
+    void endingDuringASaveWritesTheCopyWhole()
+    {
+        const QByteArray cleaned = showLargeList(30000);
+        const QString target = path(u"large.html"_s);
+        m_script->fileNames.enqueue(target);
+        clickSave();
+
+        m_list.reset();
+
+        QCOMPARE(readBytes(target), cleaned);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+                 (QStringList{u"large.html"_s, u"page.htm"_s}));
+    }
+
     void savingOverTheOpenedFileIsAllowed()
     {
         QVERIFY(saveAs(m_pagePath));
