@@ -1,13 +1,17 @@
-// Liveness: the main window checks the 2000-link fixture (no delay) at N = 16 while two timers
-// watch its event loop: the window's own one-second clock "Timer2" and a 10 ms timer of this
-// benchmark. The largest gap between ticks of each, from the tick before a run starts to the
-// first tick after it has finished, tells how long the loop was held at most. Runs offscreen with
-// scripted dialogs answering Yes and the real cue player (--silent puts a recording one in).
+// Liveness: the main window checks the 2000-link fixture (no delay) at N = 16, several times,
+// and then the heavy-tailed fixture (links with delays of their own, a few never answering) at
+// N = 8 with a 5-second time-out, while two timers watch its event loop: the window's own
+// one-second clock "Timer2" and a 10 ms timer of this benchmark. The largest gap between ticks of
+// each, from the tick before a run starts to the first tick after it has finished, tells how long
+// the loop was held at most. Runs offscreen with scripted dialogs answering Yes and the real cue
+// player (--silent puts a recording one in).
 #include "app/main_window.h"
 #include "bench/figures.h"
 #include "bench/fixtures.h"
 #include "bench/server_process.h"
 #include "engine/check_run.h"
+#include "engine/web_fetch.h"
+#include "settings/program_state.h"
 #include "testsupport/gui/recording_sound_player.h"
 #include "testsupport/gui/scripted_prompter.h"
 
@@ -19,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Bench {
@@ -26,15 +32,25 @@ namespace {
 
 constexpr int ProbeIntervalMs = 10;
 constexpr int ClockIntervalMs = 1000;
-constexpr int Jobs = 16;
 
-// The largest gap between successive ticks of one timer while watching is on.
+// One check run of the window: which fixture, at how many parallel fetches, with which time-out.
+struct RunPlan {
+    QString fixture;
+    int anchors;
+    int jobs;
+    int timeoutSeconds;
+};
+
+// The largest gap between successive ticks of one timer while watching is on, and when it began.
 class GapWatch {
 public:
     void tick(qint64 nowNs)
     {
         if (m_watching && m_last >= 0) {
-            m_largest = std::max(m_largest, nowNs - m_last);
+            if (nowNs - m_last > m_largest) {
+                m_largest = nowNs - m_last;
+                m_largestFrom = m_last;
+            }
             ++m_ticks;
         }
         m_last = nowNs;
@@ -48,30 +64,37 @@ public:
         }
     }
     double largestMs() const { return double(m_largest) / 1e6; }
+    qint64 largestFromNs() const { return m_largestFrom; }
     int ticks() const { return m_ticks; }
 
 private:
     bool m_watching = false;
     qint64 m_last = -1;
     qint64 m_largest = 0;
+    qint64 m_largestFrom = 0;
     int m_ticks = 0;
 };
 
 struct RunFigures {
+    RunPlan plan;
     double runMs = 0;
     double clockGapMs = 0;
     int clockTicks = 0;
     double probeGapMs = 0;
+    double probeGapStartMs = 0; // after the start of the run; negative: before the click
     qint64 progress = 0;
 };
 
 // Starts each run right after a tick of Timer2 and ends watching at the first tick after the run
-// has finished, so that every gap of the run lies between two watched ticks.
+// has finished, so that every gap of the run lies between two watched ticks. A run on another
+// fixture first opens its file at a tick of its own, outside what is watched.
 class LivenessRun : public QObject {
 public:
-    LivenessRun(App::MainWindow &window, QTimer &clock, int runs)
+    LivenessRun(App::MainWindow &window, QTimer &clock, ServerProcess &server,
+                const QList<RunPlan> &plans)
         : m_window(window)
-        , m_runsLeft(runs)
+        , m_server(server)
+        , m_plans(plans)
     {
         m_time.start();
         m_probe.setTimerType(Qt::PreciseTimer);
@@ -84,6 +107,7 @@ public:
     }
 
     QList<RunFigures> figures;
+    bool failed = false; // a fixture could not be opened
 
 private:
     enum class Phase { WaitingForTick, Running, WaitingForLastTick };
@@ -93,17 +117,24 @@ private:
         m_clockGaps.tick(m_time.nsecsElapsed());
         switch (m_phase) {
         case Phase::WaitingForTick:
-            if (m_runsLeft == 0) {
+            if (m_plans.isEmpty()) {
                 QCoreApplication::quit();
                 return;
             }
-            --m_runsLeft;
+            if (m_openFixture != m_plans.constFirst().fixture) {
+                openFixture(m_plans.constFirst().fixture);
+                return;
+            }
+            m_current = {};
+            m_current.plan = m_plans.takeFirst();
             m_phase = Phase::Running;
             m_clockGaps.watch(true);
             m_probeGaps.watch(true);
             // Right after this tick, as the user's click would come in.
             QTimer::singleShot(0, this, [this] {
-                m_window.checkRun().setParallelFetches(Jobs);
+                // The window takes the parallel fetches from the program's settings at each start.
+                Settings::programState().parallelFetches = m_current.plan.jobs;
+                m_window.inet().setRequestTimeout(m_current.plan.timeoutSeconds);
                 m_runStart = m_time.nsecsElapsed();
                 m_window.findChild<QPushButton *>(u"Command6"_s)->click();
             });
@@ -114,6 +145,7 @@ private:
             m_current.clockGapMs = m_clockGaps.largestMs();
             m_current.clockTicks = m_clockGaps.ticks();
             m_current.probeGapMs = m_probeGaps.largestMs();
+            m_current.probeGapStartMs = double(m_probeGaps.largestFromNs() - m_runStart) / 1e6;
             m_clockGaps.watch(false);
             m_probeGaps.watch(false);
             figures.append(m_current);
@@ -122,16 +154,27 @@ private:
         }
     }
 
+    void openFixture(const QString &fixture)
+    {
+        m_openFixture = fixture;
+        if (!m_window.openFile(m_server.fixtureFile(fixture))) {
+            note() << "bench_liveness: the window cannot open the fixture " << fixture << '\n';
+            failed = true;
+            QCoreApplication::quit();
+        }
+    }
+
     void onFinished()
     {
-        m_current = {};
         m_current.runMs = double(m_time.nsecsElapsed() - m_runStart) / 1e6;
         m_current.progress = m_window.checkRun().progressValue();
         m_phase = Phase::WaitingForLastTick;
     }
 
     App::MainWindow &m_window;
-    int m_runsLeft;
+    ServerProcess &m_server;
+    QList<RunPlan> m_plans;
+    QString m_openFixture;
     Phase m_phase = Phase::WaitingForTick;
     QElapsedTimer m_time;
     QTimer m_probe;
@@ -185,33 +228,41 @@ int main(int argc, char *argv[])
     if (silent) {
         Velmora::TestSupport::installRecordingSoundPlayers();
     }
-    Velmora::TestSupport::ScriptedPrompter prompter;
+    QList<RunPlan> plans;
     for (int i = 0; i < runs; ++i) {
+        plans.append(
+            {u"overhead"_s, OverheadAnchors, 16, Velmora::Engine::WebFetch::DefaultRequestTimeout});
+    }
+    plans.append({u"heavy"_s, HeavyAnchors, 8, HeavyTimeoutSeconds});
+    Velmora::TestSupport::ScriptedPrompter prompter;
+    for (qsizetype i = 0; i < plans.size(); ++i) {
         prompter.answers.enqueue(Velmora::Ui::Answer::Yes);
     }
 
     Velmora::App::MainWindow window;
     window.setProcessEnd([] {});
     window.show();
-    if (!window.openFile(server.fixtureFile(u"overhead"_s))) {
-        note() << "bench_liveness: the window cannot open the fixture\n";
-        return 2;
-    }
     auto *clock = window.findChild<QTimer *>(u"Timer2"_s);
     if (!clock || !window.findChild<QPushButton *>(u"Command6"_s)) {
         note() << "bench_liveness: the window has no Timer2 or Command6\n";
         return 2;
     }
-    LivenessRun liveness(window, *clock, runs);
-    note() << "bench_liveness: " << runs << " runs ...\n" << Qt::flush;
+    LivenessRun liveness(window, *clock, server, plans);
+    note() << "bench_liveness: " << plans.size() << " runs ...\n" << Qt::flush;
     server.resetStatistics();
     QApplication::exec();
+    if (liveness.failed) {
+        return 2;
+    }
     const auto stats = server.statistics();
 
-    printHeading(u"6. liveness: main window (offscreen), %1 links, no delay, N = %2, %3 runs, "
-                 "cue player %4"_s.arg(OverheadAnchors)
-                     .arg(Jobs)
-                     .arg(runs)
+    printHeading(u"6. liveness: main window (offscreen), %1 runs on %2 links without delay at "
+                 "N = 16, then one on the heavy-tailed fixture (%3 links, %4 never answering) "
+                 "at N = 8 with a %5 s time-out; cue player %6"_s.arg(runs)
+                     .arg(OverheadAnchors)
+                     .arg(HeavyAnchors)
+                     .arg(HeavyNeverAnswering)
+                     .arg(HeavyTimeoutSeconds)
                      .arg(silent ? u"recording (silent)"_s : u"real"_s));
     double clockWorst = 0;
     double probeWorst = 0;
@@ -219,14 +270,17 @@ int main(int argc, char *argv[])
         const RunFigures &f = liveness.figures.at(i);
         clockWorst = std::max(clockWorst, f.clockGapMs);
         probeWorst = std::max(probeWorst, f.probeGapMs);
-        printLine(u"run %1: %2 ms, progress %3 of %4; Timer2 largest gap %5 ms over %6 ticks; "
-                  "10 ms timer largest gap %7 ms"_s.arg(i + 1)
+        printLine(u"run %1 (%2, N = %3): %4 ms, progress %5 of %6; Timer2 largest gap %7 ms over "
+                  "%8 ticks; 10 ms timer largest gap %9 ms from %10 ms into the run"_s.arg(i + 1)
+                      .arg(f.plan.fixture)
+                      .arg(f.plan.jobs)
                       .arg(fixed(f.runMs, 0))
                       .arg(f.progress)
-                      .arg(OverheadAnchors)
+                      .arg(f.plan.anchors)
                       .arg(fixed(f.clockGapMs, 1))
                       .arg(f.clockTicks)
-                      .arg(fixed(f.probeGapMs, 1)));
+                      .arg(fixed(f.probeGapMs, 1))
+                      .arg(fixed(f.probeGapStartMs, 0)));
     }
     printLine(u"server saw %1 requests to links in all, %2 at one host at most"_s
                   .arg(stats.value(u"links"_s))
@@ -243,9 +297,14 @@ int main(int argc, char *argv[])
         u"event loop (10 ms timer): largest gap %1 ms, stall %2 ms   target <= 100 ms"_s.arg(
             fixed(probeWorst, 1), fixed(probeStall, 1)),
         probeStall <= 100);
-    const bool complete = liveness.figures.size() == runs;
+    const bool complete =
+        liveness.figures.size() == plans.size() &&
+        std::all_of(liveness.figures.cbegin(), liveness.figures.cend(),
+                    [](const RunFigures &f) { return f.progress == f.plan.anchors; });
     if (!complete) {
-        printLine(u"WARNING: only %1 of %2 runs finished"_s.arg(liveness.figures.size()).arg(runs));
+        printLine(u"WARNING: only %1 of %2 runs finished, or one did not reach the end of its "
+                  "file"_s.arg(liveness.figures.size())
+                      .arg(plans.size()));
     }
     return complete && clockStall <= 100 && probeStall <= 100 ? 0 : 1;
 }

@@ -28,6 +28,8 @@ constexpr qint64 MiB = 1024 * 1024;
 constexpr int Concurrency = 8;
 // The fastest peer's figure on the overhead-bound run, used when no peer could be measured.
 constexpr double NotedPeerLinksPerSecond = 1400;
+// The overhead-bound target: at least this many times the links per second of that peer.
+constexpr double OverheadTargetFactor = 5;
 
 struct Fixture {
     QString name;
@@ -254,24 +256,28 @@ private:
         const QString against = fastestPeer
                                     ? u"%1 measured here"_s.arg(fastestName)
                                     : u"no peer measured: the noted %1 links/s"_s.arg(reference);
-        const bool pass = rate >= 3 * reference && own.last().exitCode == 0;
+        const double target = OverheadTargetFactor * reference;
+        const bool pass = rate >= target && own.last().exitCode == 0;
         printFigure(u"%1 links/s (wall %2 s, CPU %3 s user + %4 s system, exit %5)   target >= "
-                    "3 x %6 = %7 links/s (%8)"_s.arg(fixed(rate, 0))
+                    "%6 x %7 = %8 links/s (%9)"_s.arg(fixed(rate, 0))
                         .arg(fixed(own.wall(), 3))
                         .arg(fixed(own.last().userSeconds, 2))
                         .arg(fixed(own.last().systemSeconds, 2))
                         .arg(own.last().exitCode)
+                        .arg(fixed(OverheadTargetFactor, 0))
                         .arg(fixed(reference, 0))
-                        .arg(fixed(3 * reference, 0))
+                        .arg(fixed(target, 0))
                         .arg(against),
                     pass);
         printLine(u"   runs: %1"_s.arg(wallsText(own)));
         if (fastestPeer) {
+            const double noted = OverheadTargetFactor * NotedPeerLinksPerSecond;
             printLine(
                 u"   for reference, against the %1 links/s noted for the fastest peer elsewhere: "
-                "3 x = %2 links/s, %3"_s.arg(fixed(NotedPeerLinksPerSecond, 0))
-                    .arg(fixed(3 * NotedPeerLinksPerSecond, 0))
-                    .arg(rate >= 3 * NotedPeerLinksPerSecond ? u"met"_s : u"not met"_s));
+                "%2 x = %3 links/s, %4"_s.arg(fixed(NotedPeerLinksPerSecond, 0))
+                    .arg(fixed(OverheadTargetFactor, 0))
+                    .arg(fixed(noted, 0))
+                    .arg(rate >= noted ? u"met"_s : u"not met"_s));
         }
         printLine(u"   "_s + serverText(own));
         return pass;

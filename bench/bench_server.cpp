@@ -26,9 +26,8 @@ namespace {
 
 struct Fixture {
     QString name;
-    QString prefix; // the path prefix of its links
-    int anchors;
-    int delayMs;
+    QString prefix;      // the path prefix of its links
+    QList<int> delaysMs; // one a link, in document order; NeverAnswers for a link that hangs
 };
 
 QHostAddress hostAddress(int index)
@@ -40,20 +39,20 @@ QHostAddress hostAddress(int index)
 // peer send more than ten requests a second to one host, so that it is not throttled on purpose.
 HttpServer::Response linkResponse(int delayMs)
 {
-    HttpServer::Response response = HttpServer::Response::page(alivePage());
+    HttpServer::Response response =
+        delayMs == NeverAnswers ? HttpServer::Response::failing(HttpServer::Fault::NeverAnswer)
+                                : HttpServer::Response::page(alivePage()).withDelay(delayMs);
     response.withHeader("LinkChecker", "1");
-    response.withDelay(delayMs);
     return response;
 }
 
 bool publish(HttpServer &server, const Fixture &fixture, const QString &folder, QTextStream &out)
 {
     QStringList urls;
-    urls.reserve(fixture.anchors);
-    const HttpServer::Response response = linkResponse(fixture.delayMs);
-    for (int i = 0; i < fixture.anchors; ++i) {
+    urls.reserve(fixture.delaysMs.size());
+    for (qsizetype i = 0; i < fixture.delaysMs.size(); ++i) {
         const QString path = u"%1%2"_s.arg(fixture.prefix).arg(i, 5, 10, QLatin1Char('0'));
-        server.setRoute(path, response);
+        server.setRoute(path, linkResponse(fixture.delaysMs.at(i)));
         urls.append(server.urlFor(hostAddress(i % HostCount), path));
     }
     const QByteArray page = linkPage(u"Velmora bench: %1"_s.arg(fixture.name), urls);
@@ -141,8 +140,9 @@ int main(int argc, char *argv[])
         }
     }
     const QList<Fixture> fixtures = {
-        {u"latency"_s, u"/lat/"_s, LatencyAnchors, LatencyDelayMs},
-        {u"overhead"_s, u"/ovh/"_s, OverheadAnchors, 0},
+        {u"latency"_s, u"/lat/"_s, QList<int>(LatencyAnchors, LatencyDelayMs)},
+        {u"overhead"_s, u"/ovh/"_s, QList<int>(OverheadAnchors, 0)},
+        {u"heavy"_s, u"/hvy/"_s, heavyTailDelays()},
     };
     for (const Fixture &fixture : fixtures) {
         if (!publish(server, fixture, folder, out)) {

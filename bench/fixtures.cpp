@@ -2,6 +2,15 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <numeric>
+#include <queue>
+#include <random>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Bench {
@@ -20,6 +29,46 @@ QByteArray linkPage(const QString &title, const QStringList &urls)
 QByteArray alivePage()
 {
     return "<!DOCTYPE html>\n<html><head><title>ok</title></head><body><p>ok</p></body></html>\n";
+}
+
+QList<int> heavyTailDelays()
+{
+    // std::mt19937's output is fixed by the standard; the normal distributions of the standard
+    // library are not, so the transform (Box-Muller) is done here.
+    std::mt19937 generator(20261220u);
+    const auto uniform = [&generator] { return (double(generator()) + 1.0) / 4294967296.0; };
+    QList<int> delays;
+    delays.reserve(HeavyAnchors);
+    for (int i = 0; i < HeavyAnchors; ++i) {
+        const double normal =
+            std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * std::numbers::pi * uniform());
+        const double delay = HeavyMedianDelayMs * std::exp(HeavyDelaySpread * normal);
+        delays.append(int(std::lround(std::min<double>(delay, HeavyDelayCapMs))));
+    }
+    QList<int> order(HeavyAnchors);
+    std::iota(order.begin(), order.end(), 0);
+    for (int i = 0; i < HeavyNeverAnswering; ++i) {
+        std::swap(order[i], order[i + int(generator() % unsigned(HeavyAnchors - i))]);
+        delays[order[i]] = NeverAnswers;
+    }
+    return delays;
+}
+
+double idealSeconds(const QList<int> &delaysMs, int connections, int timeoutMs)
+{
+    // The moments at which the connections come free, the earliest on top.
+    std::priority_queue<qint64, std::vector<qint64>, std::greater<>> free;
+    for (int i = 0; i < connections; ++i) {
+        free.push(0);
+    }
+    qint64 end = 0;
+    for (const int delay : delaysMs) {
+        const qint64 done = free.top() + (delay == NeverAnswers ? timeoutMs : delay);
+        free.pop();
+        free.push(done);
+        end = std::max(end, done);
+    }
+    return double(end) / 1000.0;
 }
 
 qint64 writeScanFile(const QString &path, qint64 bytes)

@@ -1,126 +1,150 @@
 #include "cli/command_line.h"
 
+#include <QCommandLineParser>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Cli {
 namespace {
 
-bool readNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 &value)
+// The options, each under its short and long name. A new option is one entry here, one member of
+// Options and one line of usageText().
+struct OptionSet {
+    QCommandLineOption timeout{{u"t"_s, u"timeout"_s}, {}, u"SECONDS"_s};
+    QCommandLineOption jobs{{u"j"_s, u"jobs"_s}, {}, u"N"_s};
+    QCommandLineOption json{u"json"_s};
+    QCommandLineOption save{{u"o"_s, u"save"_s}, {}, u"OUT"_s};
+    QCommandLineOption noProgress{u"no-progress"_s};
+    QCommandLineOption help{{u"h"_s, u"help"_s}};
+    QCommandLineOption version{{u"V"_s, u"version"_s}};
+
+    void addTo(QCommandLineParser &parser) const
+    {
+        parser.addOptions({timeout, jobs, json, save, noProgress, help, version});
+    }
+};
+
+std::optional<qint64> wholeNumber(const QString &text, qint64 minimum, qint64 maximum)
 {
     bool ok = false;
-    value = text.toLongLong(&ok);
-    return ok && value >= minimum && value <= maximum;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < minimum || value > maximum) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// QCommandLineParser's own messages ("Unknown option 'fast'.") in the form of the others: the
+// option as it was typed, no capital, no full stop.
+QString parserError(const QCommandLineParser &parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString &name = unknown.first();
+        return u"unknown option '%1%2'"_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name);
+    }
+    QString text = parser.errorText();
+    if (text.endsWith(u'.')) {
+        text.chop(1);
+    }
+    if (!text.isEmpty()) {
+        text[0] = text[0].toLower();
+    }
+    return text;
+}
+
+CommandLine badUsage(const QString &error)
+{
+    CommandLine line;
+    line.request = CommandLine::Request::BadUsage;
+    line.error = error;
+    return line;
 }
 
 } // namespace
 
 QString usageText()
 {
-    return u"Usage: velmora-check [--timeout SECONDS] [--jobs N] [--json] [--save OUT] FILE\n"
-           "Checks the http:// links of a local HTML file and prints the anchor tag of every\n"
-           "dead link, one per line, in document order.\n"
+    return u"Usage: velmora-check [OPTION]... FILE...\n"
+           "Checks the http:// links of local HTML files and prints the anchor tag of every\n"
+           "dead link, one per line, in document order. A FILE of - is read from standard\n"
+           "input; with several FILEs every line starts with the file's path and \": \".\n"
            "\n"
-           "  --timeout SECONDS  how long to wait for one page (default 90)\n"
-           "  --jobs N           pages fetched at once, 1 to 64 (default: the program's setting)\n"
-           "  --json             one JSON object per examined anchor instead of the dead tags\n"
-           "  --save OUT         write a copy of FILE with every dead tag cut out to OUT\n"
-           "  --help             show this text\n"
-           "  --version          show the version\n"
+           "  -t, --timeout=SECONDS  how long to wait for one page (default 90)\n"
+           "  -j, --jobs=N           pages fetched at once, 1 to 64 (default: the program's\n"
+           "                         setting)\n"
+           "      --json             one JSON object per examined anchor instead of the tags\n"
+           "  -o, --save=OUT         write a copy of FILE with every dead tag cut out to OUT\n"
+           "                         (one FILE only)\n"
+           "      --no-progress      show no progress, even on a terminal\n"
+           "  -h, --help             show this text\n"
+           "  -V, --version          show the version\n"
            "\n"
-           "Exit status: 0 no dead link, 1 dead links found, 2 bad usage or unreadable file.\n"_s;
+           "Exit status: 0 no dead link, 1 dead links found, 2 bad usage, a file that cannot\n"
+           "be read, or an output or copy that cannot be written.\n"_s;
 }
 
-std::optional<Options> parseArguments(const QStringList &arguments, QString &error)
+CommandLine parseCommandLine(const QStringList &arguments)
 {
-    Options options;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        const auto value = [&](QString &into) {
-            if (i + 1 >= arguments.size()) {
-                error = u"%1 needs a value"_s.arg(argument);
-                return false;
-            }
-            into = arguments[++i];
-            return true;
-        };
-        QString text;
-        qint64 number = 0;
-        if (argument == u"--help" || argument == u"-h") {
-            options.help = true;
-        } else if (argument == u"--version") {
-            options.version = true;
-        } else if (argument == u"--json") {
-            options.json = true;
-        } else if (argument == u"--save") {
-            if (!value(options.saveTo)) {
-                return std::nullopt;
-            }
-        } else if (argument == u"--timeout") {
-            if (!value(text)) {
-                return std::nullopt;
-            }
-            if (!readNumber(text, 1, std::numeric_limits<qint32>::max(), number)) {
-                error =
-                    u"--timeout needs a whole number of seconds of at least 1, not \"%1\""_s.arg(
-                        text);
-                return std::nullopt;
-            }
-            options.timeoutSeconds = qint32(number);
-        } else if (argument == u"--jobs") {
-            if (!value(text)) {
-                return std::nullopt;
-            }
-            if (!readNumber(text, 1, 64, number)) {
-                error = u"--jobs needs a whole number from 1 to 64, not \"%1\""_s.arg(text);
-                return std::nullopt;
-            }
-            options.jobs = int(number);
-        } else if (argument.startsWith(u"--") && argument != u"--") {
-            error = u"unknown option %1"_s.arg(argument);
-            return std::nullopt;
-        } else {
-            if (argument == u"--") {
-                if (++i >= arguments.size()) {
-                    break;
-                }
-            }
-            if (!options.file.isEmpty()) {
-                error = u"only one FILE can be checked"_s;
-                return std::nullopt;
-            }
-            options.file = arguments[i];
-        }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    const OptionSet set;
+    set.addTo(parser);
+    if (!parser.parse(arguments)) {
+        return badUsage(parserError(parser));
     }
-    if (options.file.isEmpty() && !options.help && !options.version) {
-        error = u"no FILE given"_s;
-        return std::nullopt;
+    CommandLine line;
+    if (parser.isSet(set.help)) {
+        line.request = CommandLine::Request::Help;
+        return line;
     }
-    return options;
-}
+    if (parser.isSet(set.version)) {
+        line.request = CommandLine::Request::Version;
+        return line;
+    }
 
-QString escapeRow(const QString &row)
-{
-    QString escaped;
-    escaped.reserve(row.size());
-    for (QChar c : row) {
-        switch (c.unicode()) {
-        case u'\\':
-            escaped += u"\\\\"_s;
-            break;
-        case u'\r':
-            escaped += u"\\r"_s;
-            break;
-        case u'\n':
-            escaped += u"\\n"_s;
-            break;
-        case u'\t':
-            escaped += u"\\t"_s;
-            break;
-        default:
-            escaped += c;
+    Options &options = line.options;
+    if (parser.isSet(set.timeout)) {
+        const QString text = parser.value(set.timeout);
+        const auto seconds = wholeNumber(text, 1, std::numeric_limits<qint32>::max());
+        if (!seconds) {
+            return badUsage(
+                u"--timeout needs a whole number of seconds of at least 1, not '%1'"_s.arg(text));
+        }
+        options.timeoutSeconds = qint32(*seconds);
+    }
+    if (parser.isSet(set.jobs)) {
+        const QString text = parser.value(set.jobs);
+        const auto jobs = wholeNumber(text, 1, 64);
+        if (!jobs) {
+            return badUsage(u"--jobs needs a whole number from 1 to 64, not '%1'"_s.arg(text));
+        }
+        options.jobs = int(*jobs);
+    }
+    options.json = parser.isSet(set.json);
+    options.progress = !parser.isSet(set.noProgress);
+
+    options.files = parser.positionalArguments();
+    if (options.files.isEmpty()) {
+        return badUsage(u"no FILE given"_s);
+    }
+    if (options.files.contains(QString())) {
+        return badUsage(u"a FILE name is empty"_s);
+    }
+    if (options.files.count(StandardInputName.toString()) > 1) {
+        return badUsage(u"standard input (-) can be read only once"_s);
+    }
+    if (parser.isSet(set.save)) {
+        options.saveTo = parser.value(set.save);
+        if (options.saveTo.isEmpty()) {
+            return badUsage(u"--save needs a file name"_s);
+        }
+        if (options.files.size() != 1) {
+            return badUsage(u"--save takes exactly one FILE, not %1"_s.arg(options.files.size()));
         }
     }
-    return escaped;
+    line.request = CommandLine::Request::Check;
+    return line;
 }
 
 } // namespace Velmora::Cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/web_fetch.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,23 +9,30 @@
 
 namespace Velmora::Cli {
 
-// What `velmora-check` was asked to do.
+// The file name that stands for standard input.
+inline constexpr QStringView StandardInputName = u"-";
+
+// What `velmora-check` was asked to check, and how.
 struct Options {
-    QString file;
-    QString saveTo; // empty: no cleaned copy
-    qint32 timeoutSeconds = 90;
+    QStringList files; // checked one after the other; StandardInputName reads standard input
+    QString saveTo;    // empty: no cleaned copy (only with exactly one file)
+    qint32 timeoutSeconds = Engine::WebFetch::DefaultRequestTimeout;
     std::optional<int> jobs; // unset: the "Parallel Fetches" setting
     bool json = false;
-    bool help = false;
-    bool version = false;
+    bool progress = true; // shown only where standard error is a terminal
 };
 
-// Parses the arguments after the program name; on bad usage returns nothing and sets `error`.
-std::optional<Options> parseArguments(const QStringList &arguments, QString &error);
+struct CommandLine {
+    enum class Request { Check, Help, Version, BadUsage };
+    Request request = Request::BadUsage;
+    Options options;
+    QString error; // for BadUsage: what is wrong, in one line
+};
 
+// Reads the arguments, the program name first.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+// The text of --help.
 QString usageText();
-
-// A dead row as one output line: backslash, CR, LF and TAB written as \\, \r, \n and \t.
-QString escapeRow(const QString &row);
 
 } // namespace Velmora::Cli

@@ -1,5 +1,8 @@
 #include "cli/console_check.h"
 
+#include "cli/console_output.h"
+#include "cli/input_file.h"
+#include "cli/text_escape.h"
 #include "engine/check_run.h"
 #include "engine/html_document.h"
 #include "engine/web_fetch.h"
@@ -7,64 +10,61 @@
 #include "report/cleaned_copy.h"
 #include "settings/settings_store.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Cli {
-namespace {
 
-// The check run's view on a terminal: it keeps the rows, prints them as they come and shows
-// the progress when standard error is a terminal.
+// The check run's view on the console: it keeps the dead rows, prints each as it comes (unless
+// the output is JSON) and shows the progress.
 class ConsoleView final : public Engine::WindowlessView {
 public:
-    ConsoleView(const QString &path, QTextStream &out, QTextStream &err, bool json, bool progress)
-        : WindowlessView(path)
-        , m_out(out)
-        , m_err(err)
+    ConsoleView(ConsoleOutput &console, const QString &linePrefix, const QString &progressPrefix,
+                bool json)
+        : WindowlessView(QString())
+        , m_console(console)
+        , m_linePrefix(linePrefix)
+        , m_progressPrefix(progressPrefix)
         , m_json(json)
-        , m_progress(progress)
     {}
 
     QStringList rows;
-    QStringList messages;
 
-    void tell(const QString &message) override { messages.append(message); }
     void setProgressMaximum(qint64 maximum) override { m_maximum = maximum; }
     void setProgressValue(qint64 value) override
     {
-        if (m_progress && value > 0) {
-            m_err << u"\r%1 / %2"_s.arg(value).arg(m_maximum) << Qt::flush;
+        if (value > 0) {
+            m_console.showProgress(m_progressPrefix + u"%1 / %2"_s.arg(value).arg(m_maximum));
         }
     }
     void appendDeadRow(const QString &tag) override
     {
         rows.append(tag);
         if (!m_json) {
-            m_out << escapeRow(tag) << u'\n' << Qt::flush;
-        }
-    }
-    void showDeadList() override
-    {
-        if (m_progress) {
-            m_err << u'\n' << Qt::flush;
+            m_console.printResult(m_linePrefix + escapeText(tag));
         }
     }
 
 private:
-    QTextStream &m_out;
-    QTextStream &m_err;
+    ConsoleOutput &m_console;
+    QString m_linePrefix;
+    QString m_progressPrefix;
     bool m_json;
-    bool m_progress;
     qint64 m_maximum = 0;
 };
 
-QString jsonLine(const Engine::AnchorReport &report)
+namespace {
+
+// One examined anchor as a JSON line; `file` is named only when several files are checked.
+QString jsonLine(const Engine::AnchorReport &report, const QString &file)
 {
     QJsonObject object;
+    if (!file.isNull()) {
+        object.insert(u"file"_s, file);
+    }
     object.insert(u"tag"_s, report.tag);
     object.insert(u"url"_s, report.probed ? QJsonValue(report.url) : QJsonValue(QJsonValue::Null));
     object.insert(u"dead"_s, report.dead);
@@ -74,47 +74,112 @@ QString jsonLine(const Engine::AnchorReport &report)
 
 } // namespace
 
-int runCheck(const Options &options, QTextStream &out, QTextStream &err, bool progressToErr)
+ConsoleCheck::ConsoleCheck(const Options &options, ConsoleOutput &console, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_console(console)
+    , m_inet(std::make_unique<Engine::WebFetch>())
 {
-    Engine::HtmlDocument document;
+    m_inet->setRequestTimeout(m_options.timeoutSeconds);
+}
+
+ConsoleCheck::~ConsoleCheck() = default;
+
+void ConsoleCheck::start()
+{
+    checkNextFile();
+}
+
+QString ConsoleCheck::linePrefix(const QString &file) const
+{
+    return m_options.files.size() > 1 ? escapeText(file) + u": "_s : QString();
+}
+
+void ConsoleCheck::checkNextFile()
+{
+    m_run.reset();
+    m_view.reset();
+    m_document.reset();
+    const bool giveUp = m_console.outputLost() && m_options.saveTo.isEmpty();
+    if (m_nextFile == m_options.files.size() || giveUp) {
+        noteOutputLost();
+        Q_EMIT finished(m_worst);
+        return;
+    }
+    m_file = m_options.files.at(m_nextFile++);
+
+    QByteArray bytes;
     QString reason;
-    if (!document.load(options.file, &reason)) {
-        err << u"velmora-check: cannot read %1: %2\n"_s.arg(options.file, reason) << Qt::flush;
-        return 2;
+    if (!readInputFile(m_file, bytes, reason)) {
+        m_console.printNote(
+            u"cannot read %1: %2"_s.arg(escapeText(displayName(m_file)), escapeText(reason)));
+        m_worst = Trouble;
+        QTimer::singleShot(0, this, &ConsoleCheck::checkNextFile);
+        return;
     }
+    m_document = std::make_unique<Engine::HtmlDocument>();
+    m_document->loadBytes(bytes, m_file);
+    bytes.clear(); // the document holds its own copy
 
-    Engine::WebFetch inet;
-    inet.setRequestTimeout(options.timeoutSeconds);
-    ConsoleView view(options.file, out, err, options.json, progressToErr);
-    Engine::CheckRun run(document, inet, view);
-    run.setParallelFetches(options.jobs.value_or(Settings::readParallelFetches()));
-    if (options.json) {
-        QObject::connect(&run, &Engine::CheckRun::anchorExamined, &run,
-                         [&out](const Engine::AnchorReport &report) {
-                             out << jsonLine(report) << u'\n' << Qt::flush;
-                         });
-    }
+    const qsizetype count = m_options.files.size();
+    const QString progressPrefix = count > 1 ? u"[%1/%2] "_s.arg(m_nextFile).arg(count) : QString();
+    m_view = std::make_unique<ConsoleView>(m_console, linePrefix(m_file), progressPrefix,
+                                           m_options.json);
+    m_run = std::make_unique<Engine::CheckRun>(*m_document, *m_inet, *m_view);
+    m_run->setParallelFetches(m_options.jobs.value_or(Settings::readParallelFetches()));
+    const QString jsonFile = count > 1 ? m_file : QString();
+    connect(m_run.get(), &Engine::CheckRun::anchorExamined, this,
+            [this, jsonFile](const Engine::AnchorReport &report) {
+                if (m_options.json) {
+                    m_console.printResult(jsonLine(report, jsonFile));
+                }
+                // Nobody reads the results any more and nothing is to be saved: stop early.
+                if (m_console.outputLost() && m_options.saveTo.isEmpty()) {
+                    QTimer::singleShot(0, m_run.get(), &Engine::CheckRun::requestAbort);
+                }
+            });
+    // Queued: the run must have left its finish before it is deleted.
+    connect(m_run.get(), &Engine::CheckRun::finished, this, &ConsoleCheck::runFinished,
+            Qt::QueuedConnection);
+    m_run->start();
+}
 
-    QEventLoop loop;
-    QObject::connect(&run, &Engine::CheckRun::finished, &loop, &QEventLoop::quit);
-    run.start();
-    if (run.isRunning()) {
-        loop.exec();
+void ConsoleCheck::runFinished()
+{
+    m_console.clearProgress();
+    ExitStatus status = m_view->rows.isEmpty() ? NoDeadLink : DeadLinksFound;
+    if (m_run->linkCount() == 0) {
+        m_console.printNote(u"no links in %1"_s.arg(escapeText(displayName(m_file))));
     }
-    for (const QString &message : std::as_const(view.messages)) {
-        err << u"velmora-check: "_s << message << u'\n';
+    if (!m_options.saveTo.isEmpty() && saveCleanedCopy() == Trouble) {
+        status = Trouble;
     }
-    err << Qt::flush;
+    if (m_console.outputLost()) {
+        status = Trouble;
+    }
+    m_worst = std::max(m_worst, status);
+    QTimer::singleShot(0, this, &ConsoleCheck::checkNextFile);
+}
 
-    if (!options.saveTo.isEmpty()) {
-        Report::cutListedTags(document.hmirror, view.rows);
-        if (!document.saveCleanedCopy(options.saveTo, &reason)) {
-            err << u"velmora-check: cannot write %1: %2\n"_s.arg(options.saveTo, reason)
-                << Qt::flush;
-            return 2;
-        }
+ExitStatus ConsoleCheck::saveCleanedCopy()
+{
+    Report::cutListedTags(m_document->hmirror, m_view->rows);
+    QString reason;
+    if (!m_document->saveCleanedCopy(m_options.saveTo, &reason)) {
+        m_console.printNote(
+            u"cannot write %1: %2"_s.arg(escapeText(m_options.saveTo), escapeText(reason)));
+        return Trouble;
     }
-    return view.rows.isEmpty() ? 0 : 1;
+    return NoDeadLink;
+}
+
+void ConsoleCheck::noteOutputLost()
+{
+    if (m_console.outputLost() && !m_outputLossNoted) {
+        m_outputLossNoted = true;
+        m_console.printNote(
+            u"cannot write to standard output: %1"_s.arg(escapeText(m_console.outputError())));
+    }
 }
 
 } // namespace Velmora::Cli

@@ -27,12 +27,16 @@ foreach(program velmora velmora-check)
   ")
 endforeach()
 
+# The Debian revision: the package's version is <version>-<revision>, and its changelog says so.
+set(VELMORA_DEBIAN_REVISION 1)
+set(VELMORA_DEBIAN_VERSION ${PROJECT_VERSION}-${VELMORA_DEBIAN_REVISION})
 add_subdirectory(${PROJECT_SOURCE_DIR}/packaging ${PROJECT_BINARY_DIR}/packaging)
 
 # The Debian package: `cpack -G DEB` in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${VELMORA_DEBIAN_REVISION})
 set(CPACK_PACKAGE_VENDOR "Velmora developers")
 set(CPACK_PACKAGE_CONTACT "Velmora developers <support@velmora.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "link checker for local HTML files")
@@ -43,12 +47,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora developers <support@velmora.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Each line of the description is indented by one space in the package, and must stay within
+# 80 columns there.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Velmora opens a local HTML file and fetches the web address of every link in it.\n"
-  "A link counts as broken when nothing comes back, when the fetch fails or runs\n"
-  "out of time, or when the returned page says that it was not found. The tags of\n"
-  "the broken links are listed in a window, from which a copy of the file without\n"
-  "them can be saved. The command velmora-check runs the same check in a terminal.")
+  "Velmora opens a local HTML file and fetches the web address of every link in\n"
+  "it. A link counts as broken when nothing comes back, when the fetch fails or\n"
+  "runs out of time, or when the returned page says that it was not found. The\n"
+  "tags of the broken links are listed in a window, from which a copy of the file\n"
+  "without them can be saved. The command velmora-check runs the same check in a\n"
+  "terminal.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 # The Qt 6 libraries come from dpkg-shlibdeps; their plugins (platforms, multimedia back ends,
 # SVG) ship in the same Debian packages.

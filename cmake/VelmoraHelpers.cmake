@@ -7,6 +7,10 @@ endif()
 if(VELMORA_SANITIZE)
   target_compile_options(velmora_common INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(velmora_common INTERFACE -fsanitize=address,undefined)
+  # The sanitizer run also checks the code's own invariants: Q_ASSERT and assert() stay in,
+  # whatever the build type (-UNDEBUG comes after the build type's -DNDEBUG).
+  target_compile_definitions(velmora_common INTERFACE QT_FORCE_ASSERTS)
+  target_compile_options(velmora_common INTERFACE -UNDEBUG)
 endif()
 target_compile_definitions(velmora_common INTERFACE
   QT_NO_CAST_FROM_ASCII

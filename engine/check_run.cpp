@@ -1,10 +1,14 @@
 #include "engine/check_run.h"
 
 #include "engine/fetch_queue.h"
+#include "engine/file_reading.h"
 #include "engine/html_document.h"
 #include "engine/web_fetch.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,10 +17,9 @@ namespace {
 
 // How long one batch of iterations may hold the event loop before the window gets a turn.
 constexpr qint64 BatchMilliseconds = 8;
-// Page text kept for a page fetched ahead; its verdict is taken from the whole text at once.
-constexpr qsizetype KeptPageText = 1024 * 1024;
-// How far the look-ahead may run past anchors whose URL is already known or skipped.
-constexpr qsizetype MaxUpcoming = 4096;
+// Anchors the look-ahead walks at a time, so that it shares the batch with the iterations and a
+// long stretch of anchors without a link to fetch never holds the event loop.
+constexpr int LookaheadSlice = 64;
 
 QString failureReason(const FetchResult &result)
 {
@@ -40,7 +43,7 @@ CheckRun::CheckRun(HtmlDocument &document, WebFetch &inet, CheckRunView &view, Q
     , m_document(document)
     , m_inet(inet)
     , m_view(view)
-    , m_queue(std::make_unique<FetchQueue>(inet.networkAccessManager()))
+    , m_queue(std::make_unique<FetchQueue>(inet.client()))
 {
     connect(m_queue.get(), &FetchQueue::finished, this, &CheckRun::onFetched);
 }
@@ -53,7 +56,7 @@ CheckRun::~CheckRun()
 
 void CheckRun::setParallelFetches(int count)
 {
-    m_parallelFetches = std::clamp(count, 1, 64);
+    m_parallelFetches = std::clamp(count, 1, FetchQueue::MaxConcurrentLimit);
 }
 
 void CheckRun::start()
@@ -100,12 +103,14 @@ void CheckRun::beginProbing()
     m_state = State::Probing;
     m_stepPending = false;
     m_fetchesStarted = 0;
+    m_checkedLength = m_document.html.length();
     m_pages.clear();
     m_ticketUrls.clear();
     m_upcoming.clear();
-    m_aheadInFlight = 0;
     m_cursor = std::make_unique<AnchorCursor>(m_document.html.text());
     m_cursorDone = false;
+    m_anchorsWalked = 0;
+    m_anchorsCut = 0;
     m_queue->setMaxConcurrent(m_parallelFetches);
     continueProbing();
 }
@@ -162,8 +167,14 @@ void CheckRun::continueProbing()
     QElapsedTimer batch;
     batch.start();
     while (m_state == State::Probing && !m_holding) {
-        if (!runIteration()) {
-            return; // a fetch result or the finish will carry on
+        if (!m_stepPending && m_scanPosition == -1) {
+            finish(); // its receivers may delete this run: nothing may follow
+            return;
+        }
+        const bool advanced = runIteration();
+        const bool lookedFurther = lookAhead();
+        if (!advanced && !lookedFurther) {
+            return; // the page of the anchor under test will carry on
         }
         if (batch.elapsed() >= BatchMilliseconds) {
             scheduleContinue();
@@ -175,76 +186,62 @@ void CheckRun::continueProbing()
 bool CheckRun::runIteration()
 {
     if (m_stepPending) {
-        const auto page = m_pages.constFind(m_currentStep.analysis.url);
-        if (page == m_pages.constEnd() || !page->done) {
-            return false;
-        }
-        m_stepPending = false;
-        completeIteration(m_currentStep, &*page);
-        return true;
+        return takePage();
     }
-    if (m_scanPosition == -1) {
-        finish();
-        return false;
-    }
-
     // Every anchor starts from an empty page, so none can inherit another one's verdict.
     m_document.opurl.setText(QString());
-    ProbeStep step;
-    if (!probeStep(m_document.html, step)) {
+    m_currentStep = {};
+    if (!probeStep(m_document.html, m_currentStep)) {
         m_scanPosition = -1;
-        completeIteration(step, nullptr);
+        completeIteration(nullptr);
         return true;
     }
-    m_view.setTextlink(step.tag);
-    m_scanPosition = step.analysis.httpPosition;
-    if (step.analysis.hasUrl()) {
-        m_view.selectInTextlink(step.analysis.urlStart, step.analysis.urlLength);
-        m_inet.setURL(step.analysis.url);
-    }
-    if (step.analysis.outcome != TagAnalysis::Outcome::Probe) {
-        reportAnchor(step, nullptr);
-        completeIteration(step, nullptr);
-        return true;
-    }
+    // Probing deletes from the front of `html` only, so what is gone tells where the tag is.
+    m_currentTagPosition = m_checkedLength - m_document.html.length();
+    ++m_anchorsCut;
+    passCursorToCurrentAnchor();
 
-    if (m_upcoming.isEmpty()) {
-        fillLookahead();
+    const TagAnalysis &analysis = m_currentStep.analysis;
+    m_view.setTextlink(m_currentStep.tag);
+    m_scanPosition = analysis.httpPosition;
+    if (analysis.hasUrl()) {
+        m_view.selectInTextlink(analysis.urlStart, analysis.urlLength);
+        m_inet.setURL(analysis.url);
     }
-    // The look-ahead walks the same anchors, so the anchor under test is always first in line.
-    Q_ASSERT(m_upcoming.isEmpty() || m_upcoming.head() == step.analysis.url);
-    if (!m_upcoming.isEmpty()) {
-        m_upcoming.dequeue();
-    } else if (!m_pages.contains(step.analysis.url)) {
-        request(step.analysis.url);
+    if (analysis.outcome != TagAnalysis::Outcome::Probe) {
+        reportAnchor(nullptr);
+        completeIteration(nullptr);
+        return true;
     }
-    m_currentStep = step;
+    // The cursor walks the same anchors, so the anchor under test is first in its line.
+    Q_ASSERT(!m_upcoming.isEmpty() && m_upcoming.head() == analysis.url);
+    m_upcoming.dequeue();
     m_stepPending = true;
-    return runIteration();
+    return takePage();
 }
 
-void CheckRun::completeIteration(const ProbeStep &step, const PageOutcome *page)
+bool CheckRun::takePage()
+{
+    const auto page = m_pages.constFind(m_currentStep.analysis.url);
+    Q_ASSERT(page != m_pages.constEnd()); // requested when the cursor passed the anchor
+    if (!page->done) {
+        return false;
+    }
+    m_stepPending = false;
+    completeIteration(&*page);
+    return true;
+}
+
+void CheckRun::completeIteration(const PageOutcome *page)
 {
     if (page) {
-        m_document.opurl.setText(page->text);
         if (page->verdict.dead) {
-            m_view.appendDeadRow(step.tag);
+            m_view.appendDeadRow(m_currentStep.tag);
         }
-        reportAnchor(step, page);
-        PageOutcome &stored = m_pages[step.analysis.url];
-        if (stored.ticket != 0) {
-            // First use of this page: it no longer counts against the look-ahead, and only its
-            // verdict is kept for later anchors with the same URL.
-            stored.ticket = 0;
-            stored.text.clear();
-            --m_aheadInFlight;
-        }
+        reportAnchor(page);
     }
     stepProgress();
     endIteration(m_document.html);
-    if (m_scanPosition != -1) {
-        fillLookahead();
-    }
 }
 
 void CheckRun::stepProgress()
@@ -259,33 +256,51 @@ void CheckRun::stepProgress()
     m_view.setProgressValue(m_progressValue);
 }
 
-void CheckRun::fillLookahead()
+bool CheckRun::lookAhead()
 {
-    while (!m_cursorDone && m_aheadInFlight < m_parallelFetches &&
-           m_upcoming.size() < MaxUpcoming) {
-        ProbeStep step;
-        if (!m_cursor->next(step)) {
-            m_cursorDone = true;
-            break;
-        }
-        if (step.analysis.outcome != TagAnalysis::Outcome::Probe) {
-            continue;
-        }
-        m_upcoming.enqueue(step.analysis.url);
-        if (!m_pages.contains(step.analysis.url)) {
-            request(step.analysis.url);
-        }
+    if (m_state != State::Probing || m_scanPosition == -1) {
+        return false; // an aborted run asks for nothing more
+    }
+    int walked = 0;
+    while (walked < LookaheadSlice && m_upcoming.size() < LookaheadAnchors &&
+           lookOneAnchorAhead()) {
+        ++walked;
+    }
+    return walked > 0;
+}
+
+bool CheckRun::lookOneAnchorAhead()
+{
+    ProbeStep step;
+    if (m_cursorDone || !m_cursor->next(step)) {
+        m_cursorDone = true;
+        return false;
+    }
+    ++m_anchorsWalked;
+    if (step.analysis.outcome != TagAnalysis::Outcome::Probe) {
+        return true;
+    }
+    auto page = m_pages.find(step.analysis.url);
+    if (page == m_pages.end()) {
+        page = m_pages.insert(step.analysis.url, {});
+        request(page.key());
+    }
+    m_upcoming.enqueue(page.key()); // shares the key's characters
+    return true;
+}
+
+void CheckRun::passCursorToCurrentAnchor()
+{
+    if (m_anchorsWalked < m_anchorsCut) {
+        lookOneAnchorAhead(); // the anchor just cut, since the cursor was right before it
     }
 }
 
 void CheckRun::request(const QString &url)
 {
     m_queue->setRequestTimeout(m_inet.RequestTimeout());
-    PageOutcome &page = m_pages[url];
-    ++m_aheadInFlight;
     ++m_fetchesStarted;
-    page.ticket = m_queue->enqueue(url);
-    m_ticketUrls.insert(page.ticket, url);
+    m_ticketUrls.insert(m_queue->enqueue(url), url);
 }
 
 void CheckRun::onFetched(quint64 ticket, const FetchResult &result)
@@ -302,21 +317,25 @@ void CheckRun::onFetched(quint64 ticket, const FetchResult &result)
     PageOutcome &page = m_pages[url];
     page.done = true;
     page.verdict = judgePage(result.text);
-    page.text = result.text.left(KeptPageText);
+    page.httpStatus = result.httpStatus;
     page.failure = failureReason(result);
     if (m_stepPending && m_currentStep.analysis.url == url) {
+        m_document.opurl.setText(result.text);
         scheduleContinue();
     }
 }
 
-void CheckRun::reportAnchor(const ProbeStep &step, const PageOutcome *page)
+void CheckRun::reportAnchor(const PageOutcome *page)
 {
+    const ProbeStep &step = m_currentStep;
     AnchorReport report;
     report.tag = step.tag;
     report.url = step.analysis.url;
+    report.tagPosition = m_currentTagPosition;
     if (page) {
         report.probed = true;
         report.dead = page->verdict.dead;
+        report.httpStatus = page->httpStatus;
         if (!page->verdict.dead) {
             report.reason = u"alive"_s;
         } else if (page->verdict.phrase > 0) {
@@ -348,19 +367,35 @@ void CheckRun::finish()
     m_state = State::Finishing;
     m_queue->cancelAll();
     m_view.enterIdleState();
-    const QString path = m_view.pathBoxText();
-    QString reason;
-    const bool reloaded = m_document.load(path, &reason);
-    if (!reloaded) {
-        // Keep what was checked on screen and in the buffers rather than its fragments.
-        m_document.restoreBuffers();
+    // The list and the cleaned copy belong to the bytes that were checked, so the buffers always
+    // return to their text. The file is read again only to tell the user when it changed (or
+    // vanished) meanwhile: the copy is then still cut from what was checked.
+    QString notice;
+    if (m_view.rereadsFileAtFinish()) {
+        const QString path = m_view.pathBoxText();
+        const QString keptNote =
+            u"リンク切れの一覧と保存するファイルは、調査したときの内容に基づきます。"_s;
+        ReadFailure failure;
+        switch (compareFile(path, m_document.file().bytes, failure)) {
+        case FileComparison::Same:
+            break;
+        case FileComparison::Different:
+            notice =
+                u"ファイルの内容が調査したときと変わっています。\n%1\n%2"_s.arg(path, keptNote);
+            break;
+        case FileComparison::Unreadable:
+            notice = u"ファイルを読み込み直せませんでした。\n%1\n%2\n%3"_s.arg(
+                path, japaneseText(failure), keptNote);
+            break;
+        }
     }
+    m_document.restoreBuffers();
     m_view.documentReloaded();
     m_view.setFileViewVisible(true);
     m_view.setTextlink(QString());
     m_view.setStatus(u"リンクチェックが完了しました。他のHTMLファイルを開いてください。"_s);
-    if (!reloaded) {
-        m_view.tell(u"ファイルを読み込み直せませんでした。\n%1\n%2"_s.arg(path, reason));
+    if (!notice.isEmpty()) {
+        m_view.tell(notice);
     }
     m_view.showDeadList();
     m_view.playCue(RunCue::LinkFinish);

@@ -3,10 +3,8 @@
 #include "engine/anchor_scan.h"
 #include "engine/link_probe.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QQueue>
 #include <QString>
 
@@ -43,7 +41,10 @@ public:
     virtual void appendDeadRow(const QString &tag) = 0;
     virtual void showDeadList() = 0;
     virtual QString pathBoxText() = 0;
-    virtual void documentReloaded() = 0; // the buffers were loaded again; refresh the view
+    virtual void documentReloaded() = 0; // the buffers hold the checked text again; refresh
+    // Whether the finish reads the file in the path box again, to tell the user when it no longer
+    // holds the checked bytes. A view whose file was read once (standard input) says no.
+    virtual bool rereadsFileAtFinish() { return true; }
 };
 
 // How one anchor was judged, for reports outside the window.
@@ -53,18 +54,26 @@ struct AnchorReport {
     bool probed = false;
     bool dead = false;
     QString reason; // "alive", "empty", "phrase N", "skipped: no http://", ...
+
+    qsizetype tagPosition = 0; // 0-based position of the tag's "<" in the checked text
+    int httpStatus = 0;        // of the last answer to the fetch; 0 when none came
 };
 
 // One link check, from the confirmation to the finish, as a state machine driven by the fetch
-// results: nothing in it waits. It fetches up to `parallelFetches` distinct URLs ahead of the
-// anchor under test and takes the results strictly in document order, so the window sees exactly
-// what a check of one link at a time shows.
+// results: nothing in it waits. It looks ahead of the anchor under test, up to LookaheadAnchors
+// links to fetch, and keeps up to `parallelFetches` requests in flight for them in document
+// order; a page that comes before its anchor is reached keeps only its verdict. The anchors are
+// taken strictly in document order, so the window sees exactly what a check of one link at a
+// time shows.
 class CheckRun final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CheckRun)
 
 public:
     enum class State { Idle, Counting, Probing, Finishing };
+
+    // How many anchors with a link to fetch the run knows ahead of the anchor under test.
+    static constexpr qsizetype LookaheadAnchors = 4096;
 
     CheckRun(HtmlDocument &document, WebFetch &inet, CheckRunView &view, QObject *parent = nullptr);
     ~CheckRun() override;
@@ -92,11 +101,12 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // What an anchor needs of its page: the verdict, taken from the whole text when it came, and
+    // why a fetch brought no page. The text itself goes to `opurl` only for the anchor under test.
     struct PageOutcome {
         bool done = false;
-        quint64 ticket = 0;
         Verdict verdict;
-        QString text;
+        int httpStatus = 0;
         QString failure;
     };
 
@@ -104,14 +114,17 @@ private:
     void beginProbing();
     void scheduleContinue();
     void continueProbing();
-    bool runIteration(); // false when it must wait for a fetch
-    void completeIteration(const ProbeStep &step, const PageOutcome *outcome);
+    bool runIteration(); // false while the anchor under test waits for its page
+    bool takePage();     // the same, for the anchor under test
+    void completeIteration(const PageOutcome *page);
     void stepProgress();
     void finish();
-    void fillLookahead();
+    bool lookAhead(); // false when the look-ahead is full or over
+    bool lookOneAnchorAhead();
+    void passCursorToCurrentAnchor();
     void request(const QString &url);
     void onFetched(quint64 ticket, const Velmora::Engine::FetchResult &result);
-    void reportAnchor(const ProbeStep &step, const PageOutcome *outcome);
+    void reportAnchor(const PageOutcome *page);
 
     HtmlDocument &m_document;
     WebFetch &m_inet;
@@ -128,14 +141,18 @@ private:
     bool m_continueQueued = false;
     bool m_stepPending = false; // m_currentStep was cut and waits for its page
     ProbeStep m_currentStep;
+    qsizetype m_currentTagPosition = 0;
+    qsizetype m_checkedLength = 0; // of the text in `html` when probing began
     int m_fetchesStarted = 0;
 
-    // Looking ahead: a cursor over the anchors still to come, the URLs it found, and the pages
-    // fetched or being fetched for each distinct URL of this run.
+    // Looking ahead: a cursor over the same anchors as the probing pass, at or ahead of it; the
+    // URLs to fetch that it found after the anchor under test; and the page of every distinct
+    // URL of this run, fetched or on its way.
     std::unique_ptr<AnchorCursor> m_cursor;
     bool m_cursorDone = false;
-    QQueue<QString> m_upcoming; // probe URLs after the anchor under test, in document order
-    int m_aheadInFlight = 0;    // distinct URLs requested and not yet consumed
+    qint64 m_anchorsWalked = 0; // by the cursor
+    qint64 m_anchorsCut = 0;    // by the probing pass, the anchor under test included
+    QQueue<QString> m_upcoming;
     QHash<QString, PageOutcome> m_pages;
     QHash<quint64, QString> m_ticketUrls;
 };

@@ -2,9 +2,6 @@
 
 #include "engine/page_request.h"
 
-#include <QNetworkAccessManager>
-#include <QThread>
-
 #include <algorithm>
 #include <utility>
 
@@ -29,21 +26,17 @@ FetchResult endedWith(FetchResult::Outcome outcome, const QString &errorText)
 
 } // namespace
 
-FetchQueue::FetchQueue(QNetworkAccessManager *manager, QObject *parent)
+FetchQueue::FetchQueue(HttpClient *client, QObject *parent)
     : QObject(parent)
-{
-    // Qt reads the answers of one manager on one thread, which many small pages keep busy; a few
-    // managers share that work. Each host stays with one of them, so its connections are reused.
-    m_managers.append(manager);
-    const int poolSize = std::clamp(QThread::idealThreadCount(), 1, MaxManagers);
-    while (m_managers.size() < poolSize)
-        m_managers.append(createNetworkManager(this));
-}
+    , m_client(client)
+{}
 
 FetchQueue::~FetchQueue()
 {
     for (const Running &running : std::as_const(m_running))
         delete running.request;
+    for (const auto &[ticket, entry] : m_waiting)
+        delete entry.held;
 }
 
 void FetchQueue::setMaxConcurrent(int n)
@@ -67,7 +60,7 @@ quint64 FetchQueue::enqueue(const QString &url)
             this, [this, ticket] { reportRefused(ticket); }, Qt::QueuedConnection);
         return ticket;
     }
-    m_waiting.append({ticket, target, hostKey(target)});
+    addWaiting({ticket, target, hostKey(target)});
     startWaiting();
     return ticket;
 }
@@ -78,10 +71,8 @@ void FetchQueue::cancel(quint64 ticket)
         running->request->cancel(); // reported through onRequestFinished()
         return;
     }
-    const auto waiting = std::find_if(m_waiting.cbegin(), m_waiting.cend(),
-                                      [ticket](const Waiting &w) { return w.ticket == ticket; });
-    if (waiting != m_waiting.cend()) {
-        m_waiting.erase(waiting);
+    if (m_waiting.contains(ticket)) {
+        discardHeld(takeWaiting(ticket));
         Q_EMIT finished(ticket, endedWith(FetchResult::Outcome::Cancelled, u"Cancelled"_s));
         return;
     }
@@ -92,12 +83,20 @@ void FetchQueue::cancel(quint64 ticket)
 void FetchQueue::cancelAll()
 {
     // Taken out first, so that no waiting request starts in the place of a cancelled one.
-    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    const std::map<quint64, Waiting> waiting = std::exchange(m_waiting, {});
+    m_startable.clear();
+    for (auto host = m_hosts.begin(); host != m_hosts.end();) {
+        host->waiting.clear();
+        host->listedTicket = 0;
+        host = host->running > 0 ? std::next(host) : m_hosts.erase(host);
+    }
     QList<quint64> others = std::exchange(m_refused, {}).values();
     QList<quint64> running = m_running.keys();
     std::sort(running.begin(), running.end());
-    for (const Waiting &entry : waiting)
-        others.append(entry.ticket);
+    for (const auto &[ticket, entry] : waiting) {
+        discardHeld(entry);
+        others.append(ticket);
+    }
     std::sort(others.begin(), others.end());
 
     const QPointer<FetchQueue> self(this);
@@ -113,37 +112,93 @@ void FetchQueue::cancelAll()
     }
 }
 
-void FetchQueue::startWaiting()
+void FetchQueue::addWaiting(const Waiting &entry)
 {
-    qsizetype i = 0;
-    while (i < m_waiting.size() && m_running.size() < m_maxConcurrent) {
-        if (m_runningPerHost.value(m_waiting.at(i).hostKey) >= PerHostLimit) {
-            ++i;
-            continue;
-        }
-        start(m_waiting.takeAt(i));
+    m_waiting.emplace(entry.ticket, entry);
+    m_hosts[entry.hostKey].waiting.insert(entry.ticket);
+    relist(entry.hostKey);
+}
+
+FetchQueue::Waiting FetchQueue::takeWaiting(quint64 ticket)
+{
+    Waiting entry = m_waiting.extract(ticket).mapped();
+    m_hosts[entry.hostKey].waiting.erase(ticket);
+    relist(entry.hostKey);
+    return entry;
+}
+
+void FetchQueue::runningEnded(const QString &hostKey)
+{
+    --m_hosts[hostKey].running;
+    relist(hostKey);
+}
+
+// Brings the host's entry in m_startable in line with its state, and forgets a host with nothing
+// running or waiting.
+void FetchQueue::relist(const QString &hostKey)
+{
+    const auto found = m_hosts.find(hostKey);
+    if (found == m_hosts.end())
+        return;
+    Host &host = *found;
+    if (host.listedTicket != 0) {
+        m_startable.erase({host.listedTicket, hostKey});
+        host.listedTicket = 0;
+    }
+    if (host.running < PerHostLimit && !host.waiting.empty()) {
+        host.listedTicket = *host.waiting.begin();
+        m_startable.emplace(host.listedTicket, hostKey);
+    } else if (host.running <= 0 && host.waiting.empty()) {
+        m_hosts.erase(found);
     }
 }
 
-QNetworkAccessManager *FetchQueue::managerFor(const QString &hostKey)
+void FetchQueue::startWaiting()
 {
-    const auto known = m_hostManagers.constFind(hostKey);
-    const int index =
-        known != m_hostManagers.constEnd()
-            ? *known
-            : *m_hostManagers.insert(hostKey, int(m_hostManagers.size() % m_managers.size()));
-    return m_managers.at(index);
+    while (!m_startable.empty() && m_running.size() < m_maxConcurrent)
+        start(takeWaiting(m_startable.begin()->first));
 }
 
 void FetchQueue::start(const Waiting &entry)
 {
-    auto *request = new PageRequest(entry.url, m_timeout, managerFor(entry.hostKey), this);
-    m_running.insert(entry.ticket, {request, entry.hostKey});
-    ++m_runningPerHost[entry.hostKey];
+    m_running.insert(entry.ticket, {entry.held, entry.hostKey});
+    ++m_hosts[entry.hostKey].running;
+    relist(entry.hostKey);
+    if (entry.held) {
+        entry.held->resume();
+        return;
+    }
+    auto *request = new PageRequest(entry.url, m_timeout, m_client, this);
+    request->setHoldsAtRedirects(true);
+    m_running[entry.ticket].request = request;
     const quint64 ticket = entry.ticket;
     connect(request, &PageRequest::finished, this,
             [this, ticket](const FetchResult &result) { onRequestFinished(ticket, result); });
+    connect(request, &PageRequest::redirected, this,
+            [this, ticket](const QUrl &target) { onRedirected(ticket, target); });
     request->start(); // never reports from inside start()
+}
+
+void FetchQueue::onRedirected(quint64 ticket, const QUrl &target)
+{
+    const auto running = m_running.find(ticket);
+    if (running == m_running.end())
+        return;
+    // The hop keeps its ticket, so it waits ahead of every request enqueued after its own.
+    const Waiting hop{ticket, target, hostKey(target), running->request};
+    const QString host = running->hostKey;
+    m_running.erase(running);
+    runningEnded(host);
+    addWaiting(hop);
+    startWaiting();
+}
+
+void FetchQueue::discardHeld(const Waiting &entry)
+{
+    if (!entry.held)
+        return;
+    entry.held->disconnect(this);
+    entry.held->deleteLater();
 }
 
 void FetchQueue::onRequestFinished(quint64 ticket, const FetchResult &result)
@@ -154,8 +209,7 @@ void FetchQueue::onRequestFinished(quint64 ticket, const FetchResult &result)
     running->request->deleteLater();
     const QString host = running->hostKey;
     m_running.erase(running);
-    if (--m_runningPerHost[host] <= 0)
-        m_runningPerHost.remove(host);
+    runningEnded(host);
     startWaiting();
     Q_EMIT finished(ticket, result); // the receiver may delete the queue: nothing may follow
 }

@@ -3,23 +3,27 @@
 #include "engine/web_fetch.h"
 
 #include <QHash>
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
+#include <map>
+#include <set>
+#include <utility>
 
 namespace Velmora::Engine {
 
+class HttpClient;
 class PageRequest;
 
-// Fetches many URLs in parallel on one network manager. Requests start in the order they were
+// Fetches many URLs in parallel through one HTTP client. Requests start in the order they were
 // enqueued as far as two limits allow: maxConcurrent() requests in flight in all, and PerHostLimit
-// to one host and port. Each request's time-out counts from its own start, not from enqueue().
-// Every ticket ends with exactly one finished(). The queue does not merge equal URLs.
+// to one host and port. A redirect hop queues again for a slot at the host it goes to, ahead of
+// the requests enqueued after its own. Each request's time-out counts only while it runs: from
+// its own start, not from enqueue(), and not while a hop waits for its slot. Every ticket ends
+// with exactly one finished(). The queue does not merge equal URLs.
 class FetchQueue final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FetchQueue)
@@ -29,7 +33,8 @@ public:
     static constexpr int MaxConcurrentLimit = 64;
     static constexpr int DefaultMaxConcurrent = 8;
 
-    explicit FetchQueue(QNetworkAccessManager *manager, QObject *parent = nullptr);
+    // `client` must outlive the queue.
+    explicit FetchQueue(HttpClient *client, QObject *parent = nullptr);
     ~FetchQueue() override; // running requests end without a signal
 
     // Total requests in flight, clamped to 1..MaxConcurrentLimit. Lowering it lets running
@@ -50,7 +55,8 @@ public:
     void cancelAll();
 
     int runningCount() const { return int(m_running.size()); }
-    // Tickets waiting to start, and refused URLs whose Failed is still to be reported.
+    // Tickets waiting to start (redirect hops among them), and refused URLs whose Failed is still
+    // to be reported.
     int queuedCount() const { return int(m_waiting.size() + m_refused.size()); }
 
 Q_SIGNALS:
@@ -61,28 +67,40 @@ private:
         quint64 ticket;
         QUrl url;
         QString hostKey;
+        PageRequest *held = nullptr; // a request waiting with its next redirect hop
     };
     struct Running {
         PageRequest *request;
         QString hostKey;
     };
+    // One host and port: its requests in flight and the tickets waiting for it, in ticket order.
+    struct Host {
+        int running = 0;
+        std::set<quint64> waiting;
+        quint64 listedTicket = 0; // its entry in m_startable, 0 when it has none
+    };
 
+    void addWaiting(const Waiting &entry);
+    Waiting takeWaiting(quint64 ticket);
+    void runningEnded(const QString &hostKey);
+    void relist(const QString &hostKey);
     void startWaiting();
     void start(const Waiting &entry);
     void onRequestFinished(quint64 ticket, const FetchResult &result);
+    void onRedirected(quint64 ticket, const QUrl &target);
     void reportRefused(quint64 ticket);
+    void discardHeld(const Waiting &entry);
 
-    QNetworkAccessManager *managerFor(const QString &hostKey);
-
-    static constexpr int MaxManagers = 4;
-    QList<QPointer<QNetworkAccessManager>> m_managers; // the first one is the caller's
-    QHash<QString, int> m_hostManagers;
+    HttpClient *m_client;
     int m_maxConcurrent = DefaultMaxConcurrent;
     qint32 m_timeout = WebFetch::DefaultRequestTimeout;
     quint64 m_nextTicket = 1;
-    QList<Waiting> m_waiting;
+    std::map<quint64, Waiting> m_waiting;
     QHash<quint64, Running> m_running;
-    QHash<QString, int> m_runningPerHost;
+    QHash<QString, Host> m_hosts; // only hosts with a request running or waiting
+    // The first waiting ticket of every host below PerHostLimit: the next request to start is the
+    // first entry, so choosing it never walks the requests of full hosts.
+    std::set<std::pair<quint64, QString>> m_startable;
     QSet<quint64> m_refused;
 };
 

@@ -1,6 +1,6 @@
 #include "engine/file_text.h"
 
-#include "engine/japanese_codecs.h"
+#include "engine/encoding_guess.h"
 #include "engine/large_buffers.h"
 
 #include <QStringDecoder>
@@ -10,19 +10,17 @@
 #include <thread>
 #include <vector>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace Velmora::Engine {
 namespace {
 
-constexpr char16_t Replacement = 0xFFFD;
-
 // Walks the characters of a decoded file in byte order, telling how many bytes and how many
-// UTF-16 units each one takes, with the same rules the decoder used.
+// UTF-16 units each one takes, with the same steps the decoder took.
 class ByteWalker {
 public:
-    ByteWalker(const FileText &file)
-        : m_file(file)
+    explicit ByteWalker(const FileText &file)
+        : m_bytes(file.bytes)
+        , m_step(stepFunction(file.encoding))
+        , m_asciiIsOneByte(readsAsciiAsItself(file.encoding))
         , m_byte(file.bomLength)
     {}
 
@@ -30,66 +28,65 @@ public:
     // offset; past the end it returns the size of the file.
     qsizetype advanceTo(qsizetype position)
     {
-        const QByteArrayView bytes(m_file.bytes);
-        while (m_unit < position && m_byte < bytes.size()) {
-            qsizetype units = 1;
-            m_byte += stepLength(bytes, units);
-            m_unit += units;
+        while (m_unit < position && m_byte < m_bytes.size()) {
+            if (m_asciiIsOneByte) {
+                const qsizetype run = asciiRunLength(m_bytes, m_byte, position - m_unit);
+                m_byte += run;
+                m_unit += run;
+                if (m_unit == position || m_byte == m_bytes.size()) {
+                    break;
+                }
+            }
+            const CharacterStep step = m_step(m_bytes, m_byte);
+            m_byte += step.length;
+            m_unit += step.codePoint > 0xFFFF ? 2 : 1;
         }
         return m_byte;
     }
 
 private:
-    qsizetype stepLength(QByteArrayView bytes, qsizetype &units) const
-    {
-        char16_t ignored = 0;
-        switch (m_file.encoding) {
-        case TextEncoding::Utf8: {
-            const auto lead = static_cast<unsigned char>(bytes[m_byte]);
-            if (lead >= 0xF0) {
-                units = 2;
-                return 4;
-            }
-            return lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        }
-        case TextEncoding::ShiftJis:
-            return JapaneseCodecs::shiftJisStep(bytes, m_byte, ignored);
-        case TextEncoding::EucJp:
-            break;
-        }
-        return JapaneseCodecs::eucJpStep(bytes, m_byte, ignored);
-    }
-
-    const FileText &m_file;
+    QByteArrayView m_bytes;
+    StepFunction m_step;
+    bool m_asciiIsOneByte;
     qsizetype m_byte;
     qsizetype m_unit = 0;
 };
 
-struct Decoded {
-    QString text;
-    qsizetype invalid = 0;
-    qsizetype japanese = 0; // kana and ideographs: how much the text reads like Japanese
-};
-
-template<typename Step>
-Decoded decodeWith(QByteArrayView bytes, Step step)
+// Decodes the bytes after the byte order mark step by step.
+void decodeStepwise(FileText &file)
 {
-    Decoded result;
-    result.text.resize(bytes.size());
-    char16_t *out = reinterpret_cast<char16_t *>(result.text.data());
+    const QByteArrayView bytes = QByteArrayView(file.bytes).sliced(file.bomLength);
+    const StepFunction step = stepFunction(file.encoding);
+    // No step gives more UTF-16 units than it takes bytes.
+    QString text = uninitializedText(bytes.size());
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const bool asciiAsItself = readsAsciiAsItself(file.encoding);
     qsizetype written = 0;
+    qsizetype invalid = 0;
     for (qsizetype at = 0; at < bytes.size();) {
-        char16_t c = 0;
-        at += step(bytes, at, c);
-        out[written++] = c;
-        if (c == Replacement) {
-            ++result.invalid;
-        } else if ((c >= 0x3041 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF)) {
-            ++result.japanese;
+        if (asciiAsItself) {
+            const qsizetype run = asciiRunLength(bytes, at, bytes.size());
+            for (qsizetype i = 0; i < run; ++i) {
+                out[written++] = static_cast<unsigned char>(bytes[at + i]);
+            }
+            at += run;
+            if (at == bytes.size()) {
+                break;
+            }
+        }
+        const CharacterStep read = step(bytes, at);
+        at += read.length;
+        invalid += read.valid ? 0 : 1;
+        if (read.codePoint > 0xFFFF) {
+            out[written++] = QChar::highSurrogate(read.codePoint);
+            out[written++] = QChar::lowSurrogate(read.codePoint);
+        } else {
+            out[written++] = char16_t(read.codePoint);
         }
     }
-    result.text.resize(written);
-    return result;
+    text.truncate(written);
+    file.text = std::move(text);
+    file.invalidSequences = invalid;
 }
 
 // One piece of a UTF-8 file, decoded on a thread of its own into the place of the text that its
@@ -132,13 +129,12 @@ QList<Utf8Piece> utf8Pieces(QByteArrayView bytes)
     return pieces;
 }
 
-// Decodes the file as UTF-8; false when the bytes are not valid UTF-8. Only the first byte order
-// mark is set aside; a second one stays in the text as U+FEFF, so that every character keeps
-// bytes of its own. A large file is decoded in pieces on several threads.
-bool decodeUtf8(FileText &file)
+// Decodes the bytes after the byte order mark as UTF-8; false when they are not valid UTF-8.
+// A second byte order mark stays in the text as U+FEFF, so that every character keeps bytes of
+// its own. A large file is decoded in pieces on several threads.
+bool decodeValidUtf8(FileText &file)
 {
-    const qsizetype bom = file.bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const QByteArrayView bytes = QByteArrayView(file.bytes).sliced(bom);
+    const QByteArrayView bytes = QByteArrayView(file.bytes).sliced(file.bomLength);
     QString text = uninitializedText(bytes.size());
     QChar *out = text.data();
     QList<Utf8Piece> pieces = utf8Pieces(bytes);
@@ -165,40 +161,38 @@ bool decodeUtf8(FileText &file)
     // The spare capacity of a text with many multi-byte characters is kept: giving it back would
     // copy the whole text once more.
     text.truncate(length);
-    file.encoding = TextEncoding::Utf8;
-    file.bomLength = bom;
     file.text = std::move(text);
+    file.invalidSequences = 0;
     return true;
 }
 
 } // namespace
 
-QString encodingName(TextEncoding encoding)
+FileText FileText::decodeAs(const QByteArray &bytes, TextEncoding encoding)
 {
-    switch (encoding) {
-    case TextEncoding::Utf8:
-        return u"UTF-8"_s;
-    case TextEncoding::ShiftJis:
-        return u"Shift_JIS"_s;
-    case TextEncoding::EucJp:
-        break;
+    FileText file;
+    file.bytes = bytes;
+    file.encoding = encoding;
+    file.bomLength = byteOrderMark(bytes) == encoding ? byteOrderMarkLength(encoding) : 0;
+    if (encoding != TextEncoding::Utf8 || !decodeValidUtf8(file)) {
+        decodeStepwise(file);
     }
-    return u"EUC-JP"_s;
+    return file;
 }
 
 FileText FileText::decode(const QByteArray &bytes)
 {
+    if (const std::optional<TextEncoding> marked = byteOrderMark(bytes)) {
+        return decodeAs(bytes, *marked);
+    }
     FileText file;
     file.bytes = bytes;
-    if (decodeUtf8(file)) {
-        return file;
+    const bool validUtf8 = decodeValidUtf8(file);
+    file.encoding = guessEncoding(bytes, validUtf8);
+    if (file.encoding != TextEncoding::Utf8 || !validUtf8) {
+        file.text = QString();
+        decodeStepwise(file);
     }
-    Decoded shiftJis = decodeWith(bytes, JapaneseCodecs::shiftJisStep);
-    Decoded eucJp = decodeWith(bytes, JapaneseCodecs::eucJpStep);
-    const bool eucJpWins =
-        eucJp.invalid == 0 && (shiftJis.invalid > 0 || eucJp.japanese > shiftJis.japanese);
-    file.encoding = eucJpWins ? TextEncoding::EucJp : TextEncoding::ShiftJis;
-    file.text = std::move(eucJpWins ? eucJp.text : shiftJis.text);
     return file;
 }
 

@@ -1,49 +1,10 @@
 #include "engine/html_document.h"
 
-#include "engine/large_buffers.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "engine/file_replacement.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Engine {
-
-bool readWholeFile(const QString &path, QByteArray &contents, QString *errorText)
-{
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        if (errorText) {
-            *errorText = u"フォルダです。"_s;
-        }
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (errorText) {
-            *errorText = file.errorString();
-        }
-        return false;
-    }
-    const qint64 size = file.size();
-    qint64 read = 0;
-    if (size > 0) {
-        contents = uninitializedBytes(size);
-        read = file.read(contents.data(), size);
-        if (read >= 0 && read < size) {
-            contents.truncate(read); // the file shrank while it was read
-        }
-    } else {
-        contents = file.readAll(); // a device that tells no size
-    }
-    if (read < 0 || file.error() != QFileDevice::NoError) {
-        if (errorText) {
-            *errorText = file.errorString();
-        }
-        return false;
-    }
-    return true;
-}
 
 HtmlDocument::HtmlDocument()
 {
@@ -57,17 +18,21 @@ HtmlDocument::HtmlDocument()
 bool HtmlDocument::load(const QString &path, QString *errorText)
 {
     QByteArray bytes;
-    if (path.isEmpty()) {
+    ReadFailure failure;
+    if (!readWholeFile(path, bytes, failure)) {
         if (errorText) {
-            *errorText = u"ファイル名がありません。"_s;
+            *errorText = japaneseText(failure);
         }
         return false;
     }
-    if (!readWholeFile(path, bytes, errorText)) {
-        return false;
-    }
-    // The finish of a check reads the same file again: unchanged bytes need no second decoding,
-    // and the old text goes before a new one is made, so the two never take memory together.
+    loadBytes(bytes, path);
+    return true;
+}
+
+void HtmlDocument::loadBytes(const QByteArray &bytes, const QString &path)
+{
+    // Unchanged bytes need no second decoding, and the old text goes before a new one is made,
+    // so the two never take memory together.
     if (bytes != m_file.bytes) {
         html.setText({});
         hmirror.setText({});
@@ -77,7 +42,6 @@ bool HtmlDocument::load(const QString &path, QString *errorText)
     }
     m_path = path;
     restoreBuffers();
-    return true;
 }
 
 void HtmlDocument::restoreBuffers()
@@ -94,16 +58,7 @@ QByteArray HtmlDocument::cleanedBytes() const
 
 bool HtmlDocument::saveCleanedCopy(const QString &path, QString *errorText) const
 {
-    QSaveFile file(path);
-    const QByteArray bytes = cleanedBytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (errorText) {
-            *errorText = file.errorString();
-        }
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return replaceFileContents(path, cleanedBytes(), errorText);
 }
 
 } // namespace Velmora::Engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/file_reading.h"
 #include "engine/file_text.h"
 #include "engine/text_buffer.h"
 
@@ -20,8 +21,10 @@ public:
     TextBuffer opurl;
 
     // Reads and decodes the file and loads its text into html, hmirror and hlinksu. On failure
-    // nothing changes and `errorText` says why.
+    // nothing changes and `errorText` says why, in the words of the windows.
     bool load(const QString &path, QString *errorText = nullptr);
+    // The same for bytes that were read elsewhere (standard input), as the file `path`.
+    void loadBytes(const QByteArray &bytes, const QString &path);
 
     // Puts the text of the file last loaded back into the three buffers.
     void restoreBuffers();
@@ -33,15 +36,12 @@ public:
     QByteArray cleanedBytes() const;
 
     // Writes cleanedBytes() to `path` through a temporary file that replaces the target only
-    // when it is complete, so the target is never left half written.
+    // when it is complete, so the target is never left half written (replaceFileContents()).
     bool saveCleanedCopy(const QString &path, QString *errorText = nullptr) const;
 
 private:
     FileText m_file;
     QString m_path;
 };
-
-// Reads a whole file; false with the reason when it cannot be read.
-bool readWholeFile(const QString &path, QByteArray &contents, QString *errorText);
 
 } // namespace Velmora::Engine

@@ -102,49 +102,43 @@ unsigned char byteAt(QByteArrayView bytes, qsizetype at)
 
 } // namespace
 
-qsizetype shiftJisStep(QByteArrayView bytes, qsizetype at, char16_t &decoded)
+CharacterStep shiftJisStep(QByteArrayView bytes, qsizetype at)
 {
     const CodeTable &table = shiftJisTable();
     const unsigned char lead = byteAt(bytes, at);
     if (lead < 0x80) {
-        decoded = lead;
-        return 1;
+        return {1, lead, true};
     }
     const bool isLead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
     if (isLead && at + 1 < bytes.size()) {
         const char16_t pair = table.pair(lead, byteAt(bytes, at + 1));
         if (pair != Invalid) {
-            decoded = pair;
-            return 2;
+            return {2, pair, true};
         }
     }
-    decoded = isLead ? Invalid : table.single(lead);
-    return 1;
+    const char16_t single = isLead ? Invalid : table.single(lead);
+    return {1, single, single != Invalid};
 }
 
-qsizetype eucJpStep(QByteArrayView bytes, qsizetype at, char16_t &decoded)
+CharacterStep eucJpStep(QByteArrayView bytes, qsizetype at)
 {
     const CodeTable &table = eucJpTable();
     const unsigned char lead = byteAt(bytes, at);
     if (lead < 0x80) {
-        decoded = lead;
-        return 1;
+        return {1, lead, true};
     }
     if (lead == 0x8F && at + 2 < bytes.size()) {
         const char16_t triple = table.triple(byteAt(bytes, at + 1), byteAt(bytes, at + 2));
         if (triple != Invalid) {
-            decoded = triple;
-            return 3;
+            return {3, triple, true};
         }
     } else if ((lead == 0x8E || lead >= 0xA1) && at + 1 < bytes.size()) {
         const char16_t pair = table.pair(lead, byteAt(bytes, at + 1));
         if (pair != Invalid) {
-            decoded = pair;
-            return 2;
+            return {2, pair, true};
         }
     }
-    decoded = Invalid;
-    return 1;
+    return {1, Invalid, false};
 }
 
 } // namespace Velmora::Engine::JapaneseCodecs

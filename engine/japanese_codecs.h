@@ -1,17 +1,13 @@
 #pragma once
 
-#include <QByteArrayView>
-#include <QString>
+#include "engine/text_encoding.h"
 
 namespace Velmora::Engine::JapaneseCodecs {
 
-// Decoders for the two Japanese multi-byte encodings that map every character to a byte run
-// that is found from the lead byte alone, so positions can be mapped back to bytes.
-//
-// step() reads one character at `at` and returns the number of bytes it takes (at least 1);
-// `decoded` receives its UTF-16 unit, U+FFFD for an invalid byte.
-
-qsizetype shiftJisStep(QByteArrayView bytes, qsizetype at, char16_t &decoded);
-qsizetype eucJpStep(QByteArrayView bytes, qsizetype at, char16_t &decoded);
+// Decoders for the two Japanese multi-byte encodings, whose characters are byte runs found from
+// the lead byte alone. A lead byte without a valid trail is invalid on its own, and the bytes
+// after it are read afresh.
+CharacterStep shiftJisStep(QByteArrayView bytes, qsizetype at); // code page 932
+CharacterStep eucJpStep(QByteArrayView bytes, qsizetype at);
 
 } // namespace Velmora::Engine::JapaneseCodecs

@@ -1,11 +1,8 @@
 #include "engine/page_request.h"
 
+#include "engine/http_client.h"
+#include "engine/http_exchange.h"
 #include "engine/page_decoding.h"
-#include "velmora_version.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 #include <algorithm>
 #include <limits>
@@ -16,33 +13,11 @@ namespace Velmora::Engine {
 namespace {
 
 constexpr int MaxRedirects = 10;
-// What the network layer may hold for us beyond what was read; keeps a fast server from filling
-// memory while the body is being read up to the cap.
-constexpr qint64 ReadBufferSize = 1024 * 1024;
 
 bool isWebScheme(const QUrl &url)
 {
     const QString scheme = url.scheme();
     return scheme == u"http"_s || scheme == u"https"_s;
-}
-
-QByteArray userAgent()
-{
-    return QByteArray("Mozilla/5.0 (compatible; Velmora/") + Velmora::VersionText + ')';
-}
-
-QNetworkRequest makeRequest(const QUrl &url)
-{
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept",
-                         "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
-    request.setRawHeader("Accept-Language", "ja,en;q=0.8");
-    request.setRawHeader("User-Agent", userAgent());
-    // Redirects are followed here, hop by hop (see PageRequest::onReplyFinished()).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    return request;
 }
 
 int timerInterval(qint32 seconds)
@@ -51,44 +26,19 @@ int timerInterval(qint32 seconds)
     return int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
 }
 
-// The errors that the network layer reports for a complete answer with an error status (404, 500
-// ...): the body of such an answer is the page. Connection errors leave no page.
-bool isStatusError(QNetworkReply::NetworkError error)
+bool isRedirectStatus(int status)
 {
-    const int code = int(error);
-    return (code >= QNetworkReply::ContentAccessDenied &&
-            code <= QNetworkReply::UnknownContentError &&
-            error != QNetworkReply::ContentReSendError) ||
-           error == QNetworkReply::ProtocolInvalidOperationError ||
-           (code >= QNetworkReply::InternalServerError &&
-            code <= QNetworkReply::UnknownServerError);
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // The target of a redirect answer, resolved against the URL that gave it; empty for any other
 // answer. A Location header is read as a browser does: UTF-8, tolerating blanks and the like.
-QUrl redirectTarget(const QNetworkReply *reply, const QUrl &current)
+QUrl redirectTarget(const HttpResponseHead &head, const QUrl &current)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray location = reply->rawHeader("Location").trimmed();
-    const bool redirect =
-        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    if (!redirect || location.isEmpty())
+    const QByteArray location = head.header("Location").trimmed();
+    if (!isRedirectStatus(head.status) || location.isEmpty())
         return {};
     return current.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
-}
-
-// Whether fewer bytes came than the Content-Length announced. The network layer can take a
-// connection that closes in the middle of a body for the body's end, so this is checked here.
-// A compressed body is counted after decompression and cannot be compared.
-bool bodyCutShort(const QNetworkReply *reply, qint64 received)
-{
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (status == 204 || status == 304 || (!encoding.isEmpty() && encoding != "identity"))
-        return false;
-    bool ok = false;
-    const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
-    return ok && received < announced;
 }
 
 } // namespace
@@ -102,12 +52,13 @@ QUrl requestUrl(const QString &text)
     return url;
 }
 
-PageRequest::PageRequest(const QUrl &url, qint32 timeoutSeconds, QNetworkAccessManager *manager,
+PageRequest::PageRequest(const QUrl &url, qint32 timeoutSeconds, HttpClient *client,
                          QObject *parent)
     : QObject(parent)
     , m_url(url)
+    , m_currentUrl(url)
     , m_timeoutSeconds(std::max<qint32>(timeoutSeconds, 1))
-    , m_manager(manager)
+    , m_client(client)
 {
     m_deadline.setSingleShot(true);
     m_deadline.setTimerType(Qt::PreciseTimer);
@@ -117,7 +68,7 @@ PageRequest::PageRequest(const QUrl &url, qint32 timeoutSeconds, QNetworkAccessM
 PageRequest::~PageRequest()
 {
     m_done = true;
-    releaseReply();
+    releaseExchange();
 }
 
 void PageRequest::start()
@@ -125,7 +76,7 @@ void PageRequest::start()
     if (m_started)
         return;
     m_started = true;
-    if (!m_manager || !m_url.isValid() || !isWebScheme(m_url)) {
+    if (!m_client || !m_url.isValid() || !isWebScheme(m_url)) {
         // Reported from the event loop, so that a caller starting several requests in a row is
         // never re-entered from inside start().
         QMetaObject::invokeMethod(
@@ -138,65 +89,66 @@ void PageRequest::start()
     send(m_url);
 }
 
-void PageRequest::send(const QUrl &url)
-{
-    m_currentUrl = url;
-    m_reply = m_manager->get(makeRequest(url));
-    m_reply->setReadBufferSize(ReadBufferSize);
-    connect(m_reply, &QNetworkReply::readyRead, this, &PageRequest::readBody);
-    connect(m_reply, &QNetworkReply::finished, this, &PageRequest::onReplyFinished);
-    connect(m_reply, &QObject::destroyed, this, [this] {
-        finishWith(FetchResult::Outcome::Failed, u"The connection was discarded"_s);
-    });
-}
-
 void PageRequest::cancel()
 {
     if (isRunning())
         finishWith(FetchResult::Outcome::Cancelled, u"Cancelled"_s);
 }
 
-void PageRequest::readBody()
+void PageRequest::resume()
 {
-    if (m_reply && redirectTarget(m_reply, m_currentUrl).isValid()) {
-        m_reply->skip(m_reply->bytesAvailable()); // the body of a redirect is no page
+    if (!m_held || m_done)
         return;
-    }
-    while (!m_done && m_reply && m_reply->bytesAvailable() > 0) {
-        const qint64 room = WebFetch::BodyCap - m_body.size();
-        if (room <= 0) {
-            // More than the cap is coming: the page is what was read so far.
-            m_truncated = true;
-            finish(pageResult());
-            return;
-        }
-        m_body += m_reply->read(std::min(room, m_reply->bytesAvailable()));
-    }
+    m_held = false;
+    m_deadline.start(std::max(m_remainingMs, 1));
+    send(m_currentUrl);
 }
 
-void PageRequest::onReplyFinished()
+void PageRequest::send(const QUrl &url)
 {
-    readBody();
-    if (m_done || !m_reply)
-        return;
-    const QNetworkReply::NetworkError error = m_reply->error();
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (error == QNetworkReply::NoError) {
-        if (const QUrl target = redirectTarget(m_reply, m_currentUrl); target.isValid()) {
-            follow(target);
-            return;
-        }
-    }
-    if (error == QNetworkReply::NoError || (status >= 400 && isStatusError(error))) {
-        if (bodyCutShort(m_reply, m_body.size())) {
-            finishWith(FetchResult::Outcome::Failed,
-                       u"The connection closed before the whole body had come"_s);
-            return;
-        }
-        finish(pageResult());
+    if (!m_client) {
+        finishWith(FetchResult::Outcome::Failed, u"The network client is gone"_s);
         return;
     }
-    finishWith(FetchResult::Outcome::Failed, m_reply->errorString());
+    m_currentUrl = url;
+    m_redirectTarget.clear();
+    m_lastStatus = 0;
+    m_exchange = new HttpExchange(m_client, url, WebFetch::BodyCap, this);
+    connect(m_exchange, &HttpExchange::headReceived, this, &PageRequest::onHead);
+    connect(m_exchange, &HttpExchange::finished, this, &PageRequest::onExchangeFinished);
+    m_exchange->start(); // never reports from inside start()
+}
+
+void PageRequest::onHead()
+{
+    m_lastStatus = m_exchange->head().status;
+    m_redirectTarget = redirectTarget(m_exchange->head(), m_currentUrl);
+    if (m_redirectTarget.isValid())
+        m_exchange->discardBody(); // the body of a redirect is no page
+}
+
+void PageRequest::onExchangeFinished()
+{
+    HttpExchange *exchange = m_exchange;
+    const QUrl target = m_redirectTarget;
+    // A redirect is followed even when its body broke off: the answer was complete enough.
+    if (target.isValid()) {
+        releaseExchange();
+        follow(target);
+        return;
+    }
+    if (exchange->failed()) {
+        const QString error = exchange->errorText();
+        releaseExchange();
+        finishWith(FetchResult::Outcome::Failed, error);
+        return;
+    }
+    const int status = exchange->head().status;
+    const QByteArray contentType = exchange->head().header("Content-Type");
+    const bool truncated = exchange->truncated();
+    QByteArray body = exchange->takeBody();
+    releaseExchange();
+    finishWithPage(std::move(body), contentType, status, truncated);
 }
 
 // http and https lead to each other freely, as in a browser; no other scheme is followed.
@@ -212,9 +164,38 @@ void PageRequest::follow(const QUrl &target)
             u"Redirected to a URL that is not http or https: %1"_s.arg(target.toDisplayString()));
         return;
     }
-    releaseReply();
-    m_body.clear();
-    send(target);
+    if (!m_holdsAtRedirects) {
+        send(target);
+        return;
+    }
+    m_held = true;
+    m_currentUrl = target;
+    m_remainingMs = m_deadline.remainingTime();
+    m_deadline.stop();
+    Q_EMIT redirected(target); // the receiver may resume or delete this object: nothing may follow
+}
+
+// The network part is over once the body is complete: decoding a large page takes a moment on
+// another thread and does not count against the deadline.
+void PageRequest::finishWithPage(QByteArray body, const QByteArray &contentType, int status,
+                                 bool truncated)
+{
+    m_deadline.stop();
+    m_lastStatus = status;
+    const auto deliver = [this, status, truncated](const QString &text) {
+        m_decoding = nullptr;
+        FetchResult result;
+        result.outcome = FetchResult::Outcome::Page;
+        result.httpStatus = status;
+        result.truncated = truncated;
+        result.text = text;
+        finish(result);
+    };
+    if (body.size() < BackgroundDecodeSize) {
+        deliver(decodePageText(body, contentType)); // nothing may follow
+        return;
+    }
+    m_decoding = decodePageTextInBackground(std::move(body), contentType, this, deliver);
 }
 
 void PageRequest::onDeadline()
@@ -230,41 +211,31 @@ void PageRequest::finishWith(FetchResult::Outcome outcome, const QString &errorT
     FetchResult result;
     result.outcome = outcome;
     result.errorText = errorText;
-    if (m_reply)
-        result.httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_exchange && m_exchange->headComplete())
+        result.httpStatus = m_exchange->head().status;
+    else
+        result.httpStatus = m_lastStatus;
     finish(result);
 }
 
 void PageRequest::finish(const FetchResult &result)
 {
     m_done = true;
+    m_held = false;
     m_deadline.stop();
-    releaseReply();
-    m_body.clear();
+    releaseExchange();
     Q_EMIT finished(result); // the receiver may delete this object: nothing may follow
 }
 
-FetchResult PageRequest::pageResult()
+void PageRequest::releaseExchange()
 {
-    FetchResult result;
-    result.outcome = FetchResult::Outcome::Page;
-    result.httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.truncated = m_truncated;
-    result.text = decodePageText(m_body, m_reply->rawHeader("Content-Type"));
-    m_body.clear();
-    return result;
-}
-
-void PageRequest::releaseReply()
-{
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    if (!reply)
+    delete std::exchange(m_decoding, nullptr);
+    HttpExchange *exchange = std::exchange(m_exchange, nullptr);
+    if (!exchange)
         return;
-    disconnect(reply, nullptr, this, nullptr);
-    if (reply->isRunning())
-        reply->abort();
-    reply->deleteLater();
+    exchange->disconnect(this);
+    exchange->abort(); // its connection and memory go now, the object from the event loop
+    exchange->deleteLater();
 }
 
 } // namespace Velmora::Engine

@@ -144,6 +144,29 @@ void TextBuffer::deleteSelection()
     m_selLength = 0;
 }
 
+void TextBuffer::removeRanges(const QList<TextRange> &ranges)
+{
+    if (ranges.isEmpty()) {
+        return;
+    }
+    const QStringView current = view();
+    QString kept;
+    kept.reserve(current.size());
+    qsizetype from = 0;
+    for (const TextRange &range : ranges) {
+        kept.append(current.sliced(from, range.start - from));
+        from = range.end();
+    }
+    kept.append(current.sliced(from));
+    if (m_tracksRemovals) {
+        m_removals.recordDeletions(ranges);
+    }
+    m_data = std::move(kept);
+    m_begin = 0;
+    m_selStart = std::min(m_selStart, length());
+    m_selLength = 0;
+}
+
 void TextBuffer::remove(qsizetype position, qsizetype count)
 {
     if (count <= 0) {

@@ -41,6 +41,10 @@ public:
     // `SelText` := empty text: deletes the selection; nothing is selected afterwards.
     void deleteSelection();
 
+    // Deletes many ranges of the current text at once (sorted, disjoint), in time linear in the
+    // length of the text; nothing is selected afterwards.
+    void removeRanges(const QList<TextRange> &ranges);
+
     // Every deletion since the last setText(), as ranges of the text that setText() gave; kept
     // only by a buffer told to, since only the source of the cleaned copy needs it.
     void setTracksRemovals(bool tracks) { m_tracksRemovals = tracks; }

@@ -1,43 +1,15 @@
 #include "engine/web_fetch.h"
 
+#include "engine/http_client.h"
 #include "engine/page_request.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QPointer>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace Velmora::Engine {
-namespace {
-
-// The system's proxy settings, except that this machine itself is always reached directly, as
-// browsers do.
-class SystemProxyFactory final : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
-    {
-        const QString host = query.peerHostName();
-        if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 ||
-            QHostAddress(host).isLoopback())
-            return {QNetworkProxy(QNetworkProxy::NoProxy)};
-        return systemProxyForQuery(query);
-    }
-};
-
-} // namespace
-
-QNetworkAccessManager *createNetworkManager(QObject *parent)
-{
-    auto *manager = new QNetworkAccessManager(parent);
-    manager->setProxyFactory(new SystemProxyFactory); // the manager owns the factory
-    return manager;
-}
 
 class WebFetch::Private {
 public:
-    QNetworkAccessManager *manager = nullptr;
+    HttpClient *client = nullptr;
     QPointer<PageRequest> request;
     QString urlText;
     QUrl url;
@@ -48,7 +20,7 @@ WebFetch::WebFetch(QObject *parent)
     : QObject(parent)
     , d(new Private)
 {
-    d->manager = createNetworkManager(this);
+    d->client = new HttpClient(this);
 }
 
 WebFetch::~WebFetch()
@@ -77,7 +49,7 @@ bool WebFetch::OpenURL()
     if (!d->url.isValid())
         return false;
     Cancel();
-    auto *request = new PageRequest(d->url, d->timeout, d->manager, this);
+    auto *request = new PageRequest(d->url, d->timeout, d->client, this);
     d->request = request;
     connect(request, &PageRequest::finished, this, [this, request](const FetchResult &result) {
         if (d->request == request)
@@ -111,9 +83,19 @@ void WebFetch::setRequestTimeout(qint32 seconds)
     d->timeout = seconds;
 }
 
-QNetworkAccessManager *WebFetch::networkAccessManager() const
+void WebFetch::setUserAgent(const QByteArray &userAgent)
 {
-    return d->manager;
+    d->client->setUserAgent(userAgent);
+}
+
+QByteArray WebFetch::userAgent() const
+{
+    return d->client->userAgent();
+}
+
+HttpClient *WebFetch::client() const
+{
+    return d->client;
 }
 
 } // namespace Velmora::Engine

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
-
-class QNetworkAccessManager;
 
 namespace Velmora::Engine {
 
@@ -23,12 +22,16 @@ struct FetchResult {
     bool truncated = false; // the body was longer than the read cap and was cut there
 };
 
-// A network manager set up as every fetch of the program wants it: the system's proxy, except for
-// this machine itself.
-QNetworkAccessManager *createNetworkManager(QObject *parent);
+class HttpClient;
 
-// The fetch component of the main window (`Inet`): one request at a time, asynchronous.
-// setURL() names the target, OpenURL() starts the request and finished() reports it once.
+// The fetch component of the main window (`Inet`). It owns the HTTP client that every fetch of
+// the program goes through (its connections, name lookups and User-Agent) and the time-out that
+// the timeout window shows and sets. A check run fetches its links in parallel through a
+// FetchQueue on client(), with RequestTimeout(); it names the link under test with setURL() and
+// ends the fetch component's work with Cancel() after an abort.
+//
+// OpenURL() and finished() fetch URL() on their own, one request at a time: the fetch as a single
+// call, which the tests of the fetch itself use.
 class WebFetch final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebFetch)
@@ -57,7 +60,12 @@ public:
     qint32 RequestTimeout() const;
     void setRequestTimeout(qint32 seconds);
 
-    QNetworkAccessManager *networkAccessManager() const;
+    // The User-Agent of every request from now on, OpenURL()'s and the check run's alike;
+    // an empty text restores the default ("Mozilla/5.0 (compatible; Velmora/VERSION)").
+    void setUserAgent(const QByteArray &userAgent);
+    QByteArray userAgent() const;
+
+    HttpClient *client() const;
 
 Q_SIGNALS:
     void finished(const Velmora::Engine::FetchResult &result);

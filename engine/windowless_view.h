@@ -5,8 +5,8 @@
 namespace Velmora::Engine {
 
 // The view of a check run that has no window (the command line, benchmarks): every question is
-// answered with Yes, nothing is shown, and the finish reloads the file the run was given. Such
-// views override only what they report.
+// answered with Yes, nothing is shown, and the finish does not read the file again, since such
+// a caller read it once and keeps to those bytes. Such views override only what they report.
 class WindowlessView : public CheckRunView {
 public:
     explicit WindowlessView(const QString &path)
@@ -30,6 +30,7 @@ public:
     void showDeadList() override {}
     QString pathBoxText() override { return m_path; }
     void documentReloaded() override {}
+    bool rereadsFileAtFinish() override { return false; }
 
 private:
     QString m_path;

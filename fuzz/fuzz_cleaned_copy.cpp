@@ -1,7 +1,9 @@
 // The cleaned copy without files: the tags the probing pass finds are listed (some of them,
-// blanks, repeats and other letter cases among them), cut out of `hmirror` as the save does,
-// and the bytes written must be the file's bytes less exactly the bytes of the cut characters.
-// The cuts are replayed on a model of the text that tracks each character's place in the file.
+// blanks, repeats and other letter cases among them), then tags that appear only once those are
+// cut, now and then in another order or with a row that is no tag. They are cut out of `hmirror`
+// as the save does, in one go or in two saves, and the text left and the bytes written must be
+// the file's less exactly the cut characters and their bytes. The cuts are replayed one by one
+// on a model of the text that tracks each character's place in the file.
 
 #include "engine/anchor_scan.h"
 #include "engine/file_text.h"
@@ -11,12 +13,15 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Velmora::Engine;
 using namespace Velmora::Engine::Fuzz;
 
 namespace {
 
-QStringList listedRows(const QString &text, InputRandom &random)
+// The tags of the probing pass over `text`, at most 64.
+QStringList tagsOf(const QString &text)
 {
     TextBuffer html;
     html.setText(text);
@@ -28,8 +33,14 @@ QStringList listedRows(const QString &text, InputRandom &random)
         }
         endIteration(html);
     }
+    return found;
+}
+
+// Some of the tags as the list window would hold them.
+QStringList listedRows(const QStringList &tags, InputRandom &random)
+{
     QStringList rows;
-    for (const QString &tag : found) {
+    for (const QString &tag : tags) {
         if (random.chance(4)) {
             continue; // not dead
         }
@@ -66,15 +77,14 @@ public:
     // The save's cut of one row: the first occurrence anywhere, letter case ignored.
     void cut(const QString &row)
     {
+        if (row.isEmpty()) {
+            return;
+        }
         const QString current = text();
         const qsizetype at = current.indexOf(row, 0, Qt::CaseInsensitive);
         if (at < 0) {
             return;
         }
-        // A tag starts at "<" and ends at ">", so a cut never splits a surrogate pair.
-        FUZZ_CHECK(!current.at(at).isLowSurrogate());
-        FUZZ_CHECK(at + row.size() == current.size() ||
-                   !current.at(at + row.size()).isLowSurrogate());
         m_alive.remove(at, row.size());
     }
 
@@ -92,21 +102,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const FileText file = FileText::decode(bytes);
     InputRandom random(data, size);
-    const QStringList rows = listedRows(file.text, random);
+    QStringList rows = listedRows(tagsOf(file.text), random);
+
+    // Tags that only the cuts of the rows so far bring together.
+    TextModel model(file.text);
+    for (const QString &row : std::as_const(rows)) {
+        model.cut(row);
+    }
+    for (const QString &tag : tagsOf(model.text())) {
+        if (!file.text.contains(tag, Qt::CaseInsensitive) && !random.chance(4)) {
+            rows.append(random.chance(4) ? flipAsciiCase(tag, random) : tag);
+        }
+    }
+    if (random.chance(4)) {
+        std::reverse(rows.begin() + random.upTo(rows.size()), rows.end());
+    }
+    if (random.chance(8) && !file.text.isEmpty()) {
+        // A row that is no tag takes the plain way of searching.
+        const qsizetype at = random.upTo(file.text.size() - 1);
+        rows.insert(random.upTo(rows.size()), file.text.mid(at, 1 + random.upTo(6)));
+    }
 
     TextBuffer hmirror;
     hmirror.setText(file.text);
-    Velmora::Report::cutListedTags(hmirror, rows);
+    const qsizetype firstSave = random.chance(3) ? random.upTo(rows.size()) : rows.size();
+    Velmora::Report::cutListedTags(hmirror, rows.first(firstSave));
+    Velmora::Report::cutListedTags(hmirror, rows.sliced(firstSave));
 
-    TextModel model(file.text);
-    for (const QString &row : rows) {
-        if (!row.isEmpty()) {
-            model.cut(row);
-        }
+    TextModel replay(file.text);
+    for (const QString &row : std::as_const(rows)) {
+        replay.cut(row);
     }
-    FUZZ_CHECK(hmirror.text() == model.text());
+    FUZZ_CHECK(hmirror.text() == replay.text());
 
-    const QList<TextRange> &removed = hmirror.removals().removedRanges();
+    const QList<TextRange> removed = hmirror.removals().removedRanges();
     qsizetype previousEnd = -1;
     qsizetype removedUnits = 0;
     for (const TextRange &range : removed) {
@@ -119,6 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QList<qsizetype> offsets = unitByteOffsets(file);
     const QByteArray written = file.bytesWithout(removed);
-    FUZZ_CHECK(written == keptBytes(file, offsets, model.alive()));
+    FUZZ_CHECK(written == keptBytes(file, offsets, replay.alive()));
     return 0;
 }

@@ -1,27 +1,102 @@
-// Decoding a file and writing it back less some characters: the untouched file comes back byte
-// for byte, and a cut removes exactly the bytes of the cut characters.
+// Decoding a file, guessed and in every encoding, and writing it back less some characters: the
+// untouched file comes back byte for byte, and a cut removes exactly the bytes of the cut
+// characters.
 
+#include "engine/encoding_guess.h"
 #include "engine/file_text.h"
 #include "fuzz/fuzz_support.h"
 
 #include <QByteArrayView>
+#include <QStringDecoder>
+
+#include <array>
 
 using namespace Velmora::Engine;
 using namespace Velmora::Engine::Fuzz;
 
 namespace {
 
-void checkDecoding(const FileText &file)
+constexpr std::array<TextEncoding, 5> AllEncodings{TextEncoding::Utf8, TextEncoding::Utf16LE,
+                                                   TextEncoding::Utf16BE, TextEncoding::ShiftJis,
+                                                   TextEncoding::EucJp};
+
+// The text Qt's own decoders give, with the replacements that make every character keep bytes of
+// its own: a lone surrogate and an odd last byte of UTF-16 read as U+FFFD.
+QString qtDecoding(const FileText &file)
 {
-    const bool utf8 = QByteArrayView(file.bytes).isValidUtf8();
-    FUZZ_CHECK(utf8 == (file.encoding == TextEncoding::Utf8));
-    FUZZ_CHECK(file.bomLength == ((utf8 && file.bytes.startsWith("\xEF\xBB\xBF")) ? 3 : 0));
-    if (utf8) {
-        FUZZ_CHECK(file.text.toUtf8() == QByteArrayView(file.bytes).sliced(file.bomLength));
+    const QByteArrayView bytes = QByteArrayView(file.bytes).sliced(file.bomLength);
+    // A byte order mark left after the one set aside is a character of the text, and an
+    // incomplete sequence at the end is replaced, not held back for more input.
+    const auto flags =
+        QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless;
+    if (file.encoding == TextEncoding::Utf8) {
+        return QStringDecoder(QStringConverter::Utf8, flags).decode(bytes);
     }
-    if (file.encoding == TextEncoding::EucJp) {
-        // EUC-JP is chosen only when it decodes every byte.
-        FUZZ_CHECK(!file.text.contains(QChar(0xFFFD)));
+    const bool bigEndian = file.encoding == TextEncoding::Utf16BE;
+    QStringDecoder decoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                           flags);
+    QString text = decoder(bytes.first(bytes.size() / 2 * 2));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pair) {
+            ++i;
+        } else if (text.at(i).isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+        }
+    }
+    if (bytes.size() % 2 != 0) {
+        text.append(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+// The invalid sequences counted from the offsets: a U+FFFD whose bytes do not encode U+FFFD.
+qsizetype invalidFromOffsets(const FileText &file, const QList<qsizetype> &offsets)
+{
+    QByteArrayView encodedReplacement;
+    if (file.encoding == TextEncoding::Utf8) {
+        encodedReplacement = "\xEF\xBF\xBD";
+    } else if (file.encoding == TextEncoding::Utf16LE) {
+        encodedReplacement = "\xFD\xFF";
+    } else if (file.encoding == TextEncoding::Utf16BE) {
+        encodedReplacement = "\xFF\xFD";
+    }
+    qsizetype invalid = 0;
+    for (qsizetype i = 0; i < file.text.size(); ++i) {
+        const QByteArrayView bytes =
+            QByteArrayView(file.bytes).sliced(offsets[i], offsets[i + 1] - offsets[i]);
+        if (file.text.at(i) == QChar::ReplacementCharacter && bytes != encodedReplacement) {
+            ++invalid;
+        }
+    }
+    return invalid;
+}
+
+// What decode() chose agrees with decoding in that encoding, and no candidate reads with fewer
+// invalid sequences.
+void checkChoice(const FileText &file)
+{
+    const FileText forced = FileText::decodeAs(file.bytes, file.encoding);
+    FUZZ_CHECK(forced.text == file.text && forced.bomLength == file.bomLength &&
+               forced.invalidSequences == file.invalidSequences);
+    if (const std::optional<TextEncoding> marked = byteOrderMark(file.bytes)) {
+        FUZZ_CHECK(file.encoding == *marked);
+        FUZZ_CHECK(file.bomLength == byteOrderMarkLength(*marked));
+        return;
+    }
+    FUZZ_CHECK(file.bomLength == 0);
+    FUZZ_CHECK(file.encoding == TextEncoding::Utf8 || file.encoding == TextEncoding::ShiftJis ||
+               file.encoding == TextEncoding::EucJp);
+    for (const TextEncoding other :
+         {TextEncoding::Utf8, TextEncoding::ShiftJis, TextEncoding::EucJp}) {
+        const qsizetype invalid = FileText::decodeAs(file.bytes, other).invalidSequences;
+        FUZZ_CHECK(file.invalidSequences <= invalid);
+        // Of the candidates that tie, UTF-8 goes first unless another one is declared.
+        if (other == TextEncoding::Utf8 && invalid == file.invalidSequences &&
+            !declaredEncoding(file.bytes)) {
+            FUZZ_CHECK(file.encoding == TextEncoding::Utf8);
+        }
     }
 }
 
@@ -75,19 +150,19 @@ QByteArray cutByUnits(const FileText &file, const QList<qsizetype> &offsets,
     return keptBytes(file, offsets, alive);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+// Byte offsets and cuts of one decoding against the independent offsets.
+void checkMapping(const FileText &file, InputRandom &random)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const FileText file = FileText::decode(bytes);
-    checkDecoding(file);
+    const QByteArray &bytes = file.bytes;
     FUZZ_CHECK(file.bytesWithout({}) == bytes);
-
     const QList<qsizetype> offsets = unitByteOffsets(file);
-    const qsizetype length = file.text.size();
-    InputRandom random(data, size);
+    FUZZ_CHECK(invalidFromOffsets(file, offsets) == file.invalidSequences);
+    if (file.encoding == TextEncoding::Utf8 || file.encoding == TextEncoding::Utf16LE ||
+        file.encoding == TextEncoding::Utf16BE) {
+        FUZZ_CHECK(file.text == qtDecoding(file));
+    }
 
+    const qsizetype length = file.text.size();
     FUZZ_CHECK(file.byteOffsetOf(0) == file.bomLength);
     FUZZ_CHECK(file.byteOffsetOf(length) == bytes.size());
     FUZZ_CHECK(file.byteOffsetOf(length + 1 + random.upTo(8)) == bytes.size());
@@ -95,12 +170,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype position = random.upTo(length);
         FUZZ_CHECK(file.byteOffsetOf(position) == offsets[position]);
     }
-
     for (int round = 0; round < 3; ++round) {
         const QList<TextRange> ranges = pickRanges(length, random);
         const QByteArray cut = file.bytesWithout(ranges);
         FUZZ_CHECK(cut == cutByOffsets(file, ranges));
         FUZZ_CHECK(cut == cutByUnits(file, offsets, ranges));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    InputRandom random(data, size);
+    const FileText file = FileText::decode(bytes);
+    checkChoice(file);
+    checkMapping(file, random);
+    for (const TextEncoding encoding : AllEncodings) {
+        checkMapping(FileText::decodeAs(bytes, encoding), random);
     }
     return 0;
 }

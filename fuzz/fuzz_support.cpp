@@ -1,7 +1,5 @@
 #include "fuzz/fuzz_support.h"
 
-#include "engine/japanese_codecs.h"
-
 namespace Velmora::Engine::Fuzz {
 namespace {
 
@@ -10,7 +8,10 @@ qsizetype utf8Length(char32_t codePoint)
     return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
 }
 
-void addUtf8Offsets(const FileText &file, QList<qsizetype> &offsets)
+// UTF-8 and UTF-16 decode to no lone surrogate; a pair takes four bytes, all of them its high
+// half's. `unitLength` gives the bytes of any other unit starting at `byte`.
+template<typename UnitLength>
+void addUnicodeOffsets(const FileText &file, QList<qsizetype> &offsets, UnitLength unitLength)
 {
     const QString &text = file.text;
     qsizetype byte = file.bomLength;
@@ -23,26 +24,23 @@ void addUtf8Offsets(const FileText &file, QList<qsizetype> &offsets)
             ++i;
             continue;
         }
-        // Valid UTF-8 decodes to no lone surrogate.
         FUZZ_CHECK(!c.isSurrogate());
-        byte += utf8Length(c.unicode());
+        byte += unitLength(c, byte);
     }
     offsets.append(byte);
 }
 
-template<typename Step>
-void addStepOffsets(const FileText &file, Step step, QList<qsizetype> &offsets)
+void addStepOffsets(const FileText &file, StepFunction step, QList<qsizetype> &offsets)
 {
     const QByteArrayView bytes(file.bytes);
     qsizetype byte = 0;
     for (const QChar c : file.text) {
         FUZZ_CHECK(byte < bytes.size());
         offsets.append(byte);
-        char16_t decoded = 0;
-        const qsizetype length = step(bytes, byte, decoded);
-        FUZZ_CHECK(length >= 1 && length <= 3);
-        FUZZ_CHECK(decoded == c.unicode());
-        byte += length;
+        const CharacterStep read = step(bytes, byte);
+        FUZZ_CHECK(read.length >= 1 && read.length <= 3);
+        FUZZ_CHECK(read.codePoint == c.unicode());
+        byte += read.length;
     }
     offsets.append(byte);
 }
@@ -77,15 +75,25 @@ QList<qsizetype> unitByteOffsets(const FileText &file)
     offsets.reserve(file.text.size() + 1);
     switch (file.encoding) {
     case TextEncoding::Utf8:
-        addUtf8Offsets(file, offsets);
+        // An invalid byte is U+FFFD of one byte, told apart from an encoded U+FFFD by its bytes.
+        addUnicodeOffsets(file, offsets, [&file](QChar c, qsizetype byte) -> qsizetype {
+            const bool invalid =
+                c == QChar::ReplacementCharacter &&
+                !QByteArrayView(file.bytes).sliced(byte).startsWith("\xEF\xBF\xBD");
+            return invalid ? 1 : utf8Length(c.unicode());
+        });
+        break;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        // An odd last byte is U+FFFD of its own.
+        addUnicodeOffsets(file, offsets, [&file](QChar, qsizetype byte) -> qsizetype {
+            return byte + 1 == file.bytes.size() ? 1 : 2;
+        });
         break;
     case TextEncoding::ShiftJis:
-        FUZZ_CHECK(file.bomLength == 0);
-        addStepOffsets(file, JapaneseCodecs::shiftJisStep, offsets);
-        break;
     case TextEncoding::EucJp:
         FUZZ_CHECK(file.bomLength == 0);
-        addStepOffsets(file, JapaneseCodecs::eucJpStep, offsets);
+        addStepOffsets(file, stepFunction(file.encoding), offsets);
         break;
     }
     // Every byte after the byte order mark belongs to exactly one character.

@@ -1,11 +1,17 @@
 #include "testsupport/http_server.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -16,7 +22,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace Velmora::TestSupport {
 namespace {
 
-constexpr qsizetype MaxRequestHead = 64 * 1024;
+// Room for request lines as long as the longest redirect target a client follows (64 KiB).
+constexpr qsizetype MaxRequestHead = 1024 * 1024;
 constexpr qsizetype StreamBlock = 64 * 1024;
 constexpr qint64 StreamBacklog = 512 * 1024; // what may wait in the socket's write buffer
 constexpr int ResetAfterBodyMs = 100;
@@ -86,9 +93,30 @@ const QByteArray &streamBlock()
     return block;
 }
 
+// Header lines that a flooding server sends without end.
+const QByteArray &floodBlock()
+{
+    static const QByteArray block = [] {
+        QByteArray lines;
+        for (int n = 0; lines.size() < StreamBlock; ++n)
+            lines += "X-Flood-" + QByteArray::number(n) + ": " + QByteArray(40, 'f') + "\r\n";
+        lines.truncate(StreamBlock);
+        return lines;
+    }();
+    return block;
+}
+
 QString addressText(const QHostAddress &address)
 {
     return address.toString();
+}
+
+QByteArray readTlsFile(const char *name)
+{
+    QFile file(QStringLiteral(VELMORA_TESTSUPPORT_TLS_DIR "/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("HttpServer cannot read %s", qPrintable(file.fileName()));
+    return file.readAll();
 }
 
 } // namespace
@@ -118,6 +146,10 @@ private:
     {
         if (m_closed)
             return;
+        if (m_tunnel) {
+            m_tunnel->write(m_socket->readAll());
+            return;
+        }
         m_buffer += m_socket->readAll();
         if (!m_answering)
             takeRequest();
@@ -142,6 +174,11 @@ private:
         Request request;
         if (!parseHead(m_buffer.left(headEnd), request)) {
             reset();
+            return;
+        }
+        if (m_answered > 0 && m_server->m_dropsReused) {
+            ++m_server->m_droppedRequests;
+            m_socket->disconnectFromHost();
             return;
         }
         const qsizetype bodyLength = request.header("content-length").toLongLong();
@@ -186,6 +223,10 @@ private:
         Q_EMIT m_server->requestReceived(request.target);
         if (!self || m_closed)
             return;
+        if (request.method == "CONNECT") {
+            openTunnel(request.target);
+            return;
+        }
         const Response response = m_server->responseFor(request);
         const int delay = response.delayMs >= 0 ? response.delayMs : m_server->responseDelay();
         if (delay > 0)
@@ -194,11 +235,33 @@ private:
             respond(response);
     }
 
+    // A proxy's tunnel for CONNECT: whatever host the client names, it goes to the port of
+    // that name on 127.0.0.1, so that a test reaches this machine's servers under any name.
+    void openTunnel(const QByteArray &target)
+    {
+        const quint16 port = quint16(target.mid(target.lastIndexOf(':') + 1).toUInt());
+        m_tunnel = new QTcpSocket(this);
+        connect(m_tunnel, &QTcpSocket::connected, this, [this] {
+            m_socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            if (!m_buffer.isEmpty())
+                m_tunnel->write(std::exchange(m_buffer, {}));
+        });
+        connect(m_tunnel, &QTcpSocket::readyRead, this,
+                [this] { m_socket->write(m_tunnel->readAll()); });
+        connect(m_tunnel, &QTcpSocket::disconnected, this, &Connection::close);
+        connect(m_tunnel, &QTcpSocket::errorOccurred, this, [this] {
+            if (m_tunnel->state() != QAbstractSocket::ConnectedState)
+                reset();
+        });
+        m_tunnel->connectToHost(QHostAddress::LocalHost, port);
+    }
+
     void respond(const Response &response)
     {
         if (m_closed)
             return;
-        QByteArray body = response.gzip ? gzip(response.body) : response.body;
+        // A gzip route holds its body compressed already (see Response::gzipped()).
+        const QByteArray &body = response.body;
         const bool head = m_request.method == "HEAD";
         switch (response.fault) {
         case Fault::None:
@@ -236,9 +299,23 @@ private:
         }
         case Fault::Huge:
             m_socket->write(headFor(response, response.hugeSize));
-            m_streamLeft = head ? 0 : response.hugeSize;
-            m_streaming = true;
-            streamMore();
+            startStream(head ? 0 : response.hugeSize, streamBlock());
+            return;
+        case Fault::HeaderFlood:
+            m_keepAlive = false;
+            m_socket->write("HTTP/1.1 200 OK\r\n");
+            startStream(response.hugeSize, floodBlock());
+            return;
+        case Fault::ShortBodyThenClose:
+            m_keepAlive = false;
+            m_socket->write(headFor(response, body.size()));
+            writeBody(body.left(body.size() / 2));
+            requestDone();
+            return;
+        case Fault::Raw:
+            m_keepAlive = false;
+            writeBody(body);
+            requestDone();
             return;
         }
     }
@@ -281,13 +358,21 @@ private:
         }
     }
 
+    void startStream(qint64 size, const QByteArray &block)
+    {
+        m_streamLeft = size;
+        m_streamBlock = &block;
+        m_streaming = true;
+        streamMore();
+    }
+
     void streamMore()
     {
         if (!m_streaming || m_closed)
             return;
         while (m_streamLeft > 0 && m_socket->bytesToWrite() < StreamBacklog) {
             const qint64 size = std::min<qint64>(m_streamLeft, StreamBlock);
-            writeBody(streamBlock().left(size));
+            writeBody(m_streamBlock->left(size));
             m_streamLeft -= size;
         }
         if (m_streamLeft == 0) {
@@ -298,6 +383,7 @@ private:
 
     void requestDone()
     {
+        ++m_answered;
         if (m_requestOpen) {
             m_requestOpen = false;
             m_server->requestClosed(m_request);
@@ -335,6 +421,8 @@ private:
             m_requestOpen = false;
             m_server->requestClosed(m_request);
         }
+        if (m_tunnel)
+            m_tunnel->abort();
         m_server->connectionClosed(m_address);
         deleteLater();
     }
@@ -351,7 +439,10 @@ private:
     QTimer m_trickle;
     QByteArray m_pending;
     qint64 m_streamLeft = 0;
+    const QByteArray *m_streamBlock = nullptr;
     bool m_streaming = false;
+    QTcpSocket *m_tunnel = nullptr;
+    int m_answered = 0;
 };
 
 HttpServer::Response &HttpServer::Response::withHeader(const QByteArray &name,
@@ -405,10 +496,32 @@ HttpServer::Response HttpServer::Response::huge(qint64 size)
     return response;
 }
 
+HttpServer::Response HttpServer::Response::headerFlood(qint64 size)
+{
+    Response response;
+    response.fault = Fault::HeaderFlood;
+    response.hugeSize = size;
+    return response;
+}
+
+HttpServer::Response HttpServer::Response::raw(const QByteArray &bytes)
+{
+    Response response;
+    response.fault = Fault::Raw;
+    response.body = bytes;
+    return response;
+}
+
 HttpServer::Response HttpServer::Response::gzipped(const QByteArray &body,
                                                    const QByteArray &contentType)
 {
-    Response response = page(body, contentType);
+    return gzipData(HttpServer::gzip(body), contentType);
+}
+
+HttpServer::Response HttpServer::Response::gzipData(const QByteArray &compressed,
+                                                    const QByteArray &contentType)
+{
+    Response response = page(compressed, contentType);
     response.gzip = true;
     return response;
 }
@@ -430,14 +543,44 @@ HttpServer::~HttpServer() = default;
 
 bool HttpServer::listen(const QHostAddress &address)
 {
+    return addListener(new QTcpServer(this), address, false);
+}
+
+bool HttpServer::listenTls(const QHostAddress &address)
+{
+    auto *server = new QSslServer(this);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(tlsCertificate());
+    configuration.setPrivateKey(QSslKey(readTlsFile("test_server.key"), QSsl::Ec));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(configuration);
+    return addListener(server, address, true);
+}
+
+QSslCertificate HttpServer::tlsCertificate()
+{
+    return QSslCertificate(readTlsFile("test_server.crt"));
+}
+
+void HttpServer::trustTlsCertificate()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificate(tlsCertificate());
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+bool HttpServer::addListener(QTcpServer *server, const QHostAddress &address, bool tls)
+{
     if (!address.isLoopback()) {
         qWarning("HttpServer listens on loopback addresses only, not on %s",
                  qPrintable(address.toString()));
+        delete server;
         return false;
     }
-    if (listenerFor(address))
+    if (listenerFor(address)) {
+        delete server;
         return false;
-    auto *server = new QTcpServer(this);
+    }
     server->setListenBacklogSize(1024);
     if (!server->listen(address, 0)) {
         qWarning("HttpServer cannot listen on %s: %s", qPrintable(address.toString()),
@@ -445,9 +588,10 @@ bool HttpServer::listen(const QHostAddress &address)
         delete server;
         return false;
     }
-    connect(server, &QTcpServer::newConnection, this,
+    // Emitted for a TLS connection only once its handshake is done.
+    connect(server, &QTcpServer::pendingConnectionAvailable, this,
             [this, server, address] { acceptConnections(server, address); });
-    m_listeners.append({address, server});
+    m_listeners.append({address, server, tls});
     return true;
 }
 
@@ -484,7 +628,9 @@ QString HttpServer::urlFor(const QString &path) const
 QString HttpServer::urlFor(const QHostAddress &address, const QString &path) const
 {
     const QString slash = path.startsWith(u'/') ? QString() : u"/"_s;
-    return u"http://"_s + QString::fromLatin1(hostHeaderFor(address)) + slash + path;
+    const Listener *listener = listenerFor(address);
+    const QString scheme = listener && listener->tls ? u"https://"_s : u"http://"_s;
+    return scheme + QString::fromLatin1(hostHeaderFor(address)) + slash + path;
 }
 
 QByteArray HttpServer::hostHeaderFor(const QHostAddress &address) const
@@ -510,13 +656,13 @@ void HttpServer::setResponseDelay(int ms)
     m_defaultDelay = std::max(ms, 0);
 }
 
-QByteArray HttpServer::gzip(const QByteArray &data)
+QByteArray HttpServer::gzip(const QByteArray &data, int level)
 {
     // qCompress gives a 4-byte length, then a zlib stream: a 2-byte header, the raw deflate data
     // and a 4-byte Adler-32. gzip wants the same deflate data between its own header and trailer.
     QByteArray deflate("\x03\x00", 2); // an empty final block, for empty data
     if (!data.isEmpty()) {
-        const QByteArray zlib = qCompress(data, 9);
+        const QByteArray zlib = qCompress(data, level);
         deflate = zlib.mid(6, zlib.size() - 6 - 4);
     }
     QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
@@ -551,12 +697,18 @@ int HttpServer::maxOpenConnectionsOn(const QHostAddress &address) const
     return m_connectionsPerAddress.value(addressText(address)).max;
 }
 
+int HttpServer::openConnectionCountOn(const QHostAddress &address) const
+{
+    return m_connectionsPerAddress.value(addressText(address)).open;
+}
+
 void HttpServer::resetStatistics()
 {
     m_requestCount = 0;
     m_requestsPerPath.clear();
     m_requests.clear();
     m_bodyBytesSent = 0;
+    m_droppedRequests = 0;
     m_maxOpenRequests = m_openRequests;
     for (Counter &counter : m_requestsPerHost)
         counter.max = counter.open;

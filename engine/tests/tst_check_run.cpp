@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Velmora::Engine;
@@ -18,6 +21,7 @@ namespace {
 class RecordingView final : public CheckRunView {
 public:
     QString path;
+    bool rereads = true;
     QList<bool> answers; // for the questions, in order; a missing answer is No
     std::function<void()> onQuestion;
     QStringList events;
@@ -59,6 +63,7 @@ public:
     void showDeadList() override { ++listShown; }
     QString pathBoxText() override { return path; }
     void documentReloaded() override {}
+    bool rereadsFileAtFinish() override { return rereads; }
 
     QStringList cues() const { return events.filter(u"cue "_s); }
 };
@@ -78,18 +83,21 @@ private Q_SLOTS:
     void japanesePhrasesInJapaneseEncodings_data();
     void japanesePhrasesInJapaneseEncodings();
     void secondRunFindsTheSameAnchors();
-    void finishReloadsFromTheEditedPath();
-    void finishThatCannotReloadKeepsTheCheckedText();
+    void finishKeepsTheCheckedBytes_data();
+    void finishKeepsTheCheckedBytes();
     void abortDuringAFetch();
     void abortWhileFetchesAheadAreInFlight();
     void lookingAheadShowsTheSameAsOneAtATime();
     void repeatedUrlIsFetchedOnce();
     void perHostLimitHolds();
+    void hangingLinksHoldUpNoOthers_data();
+    void hangingLinksHoldUpNoOthers();
     void manyAnchorsBeyondSixteenBits();
 
 private:
     void writeFile(const QString &name, const QByteArray &bytes);
     QString pagesFile(const QStringList &paths, const QString &extra = QString());
+    QString linksFile(const QStringList &urls, const QString &extra = QString());
     void runToEnd(CheckRun &run);
 
     QTemporaryDir m_dir;
@@ -116,6 +124,7 @@ void CheckRunTest::init()
 
 void CheckRunTest::writeFile(const QString &name, const QByteArray &bytes)
 {
+    QFile::remove(m_dir.filePath(name)); // it may be a FIFO, which would not open without a reader
     QFile file(m_dir.filePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -123,9 +132,18 @@ void CheckRunTest::writeFile(const QString &name, const QByteArray &bytes)
 
 QString CheckRunTest::pagesFile(const QStringList &paths, const QString &extra)
 {
-    QString html = u"<html><body>\n"_s;
+    QStringList urls;
     for (const QString &path : paths) {
-        html += u"<a href=\"%1\">%2</a>\n"_s.arg(m_server->urlFor(path), path);
+        urls.append(m_server->urlFor(path));
+    }
+    return linksFile(urls, extra);
+}
+
+QString CheckRunTest::linksFile(const QStringList &urls, const QString &extra)
+{
+    QString html = u"<html><body>\n"_s;
+    for (const QString &url : urls) {
+        html += u"<a href=\"%1\">%2</a>\n"_s.arg(url, QUrl(url).path());
     }
     html += extra + u"</body></html>\n"_s;
     writeFile(u"page.html"_s, html.toUtf8());
@@ -175,13 +193,16 @@ void CheckRunTest::fileWithoutAnchors()
 
 void CheckRunTest::deadRowsComeInDocumentOrder()
 {
-    pagesFile(
+    const QString html = pagesFile(
         {u"/alive"_s, u"/dead"_s, u"/empty"_s, u"/plain404"_s, u"/missing-phrase"_s, u"/dead"_s},
         u"<a href=\"relative.html\">r</a><a href=\"http://127.0.0.1:1/refused\">x</a>"_s);
     m_server->setRoute(u"/missing-phrase"_s,
                        HttpServer::Response::withStatus(404, "Maybe you should try searching"));
     m_view->answers = {true};
     CheckRun run(*m_document, *m_inet, *m_view);
+    QList<AnchorReport> reports;
+    connect(&run, &CheckRun::anchorExamined, this,
+            [&reports](const AnchorReport &report) { reports.append(report); });
     runToEnd(run);
 
     const auto tag = [this](const QString &path) {
@@ -199,6 +220,25 @@ void CheckRunTest::deadRowsComeInDocumentOrder()
     QVERIFY(!m_view->busy);
     QCOMPARE(m_view->textlinks.last(), QString());
     QCOMPARE(m_document->html.text(), m_document->file().text);
+
+    // The second "/dead" is not fetched again, and keeps the first one's status.
+    const QList<std::pair<QString, int>> verdicts{{u"alive"_s, 200},
+                                                  {u"phrase 2"_s, 404},
+                                                  {u"empty"_s, 200},
+                                                  {u"alive"_s, 404},
+                                                  {u"phrase 11"_s, 404},
+                                                  {u"phrase 2"_s, 404},
+                                                  {u"skipped: no http://"_s, 0},
+                                                  {u"empty (failed: "_s, 0}};
+    QCOMPARE(reports.size(), verdicts.size());
+    qsizetype tagPosition = -1;
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        const AnchorReport &report = reports.at(i);
+        QVERIFY2(report.reason.startsWith(verdicts.at(i).first), qPrintable(report.reason));
+        QCOMPARE(report.httpStatus, verdicts.at(i).second);
+        tagPosition = html.indexOf(report.tag, tagPosition + 1);
+        QCOMPARE(report.tagPosition, tagPosition);
+    }
 }
 
 void CheckRunTest::japanesePhrasesInJapaneseEncodings_data()
@@ -241,31 +281,73 @@ void CheckRunTest::secondRunFindsTheSameAnchors()
     QCOMPARE(m_view->listShown, 2);
 }
 
-void CheckRunTest::finishReloadsFromTheEditedPath()
+void CheckRunTest::finishKeepsTheCheckedBytes_data()
 {
-    pagesFile({u"/alive"_s});
-    writeFile(u"other.html"_s, "<p>other</p>");
-    m_view->path = m_dir.filePath(u"other.html"_s);
-    m_view->answers = {true};
-    CheckRun run(*m_document, *m_inet, *m_view);
-    runToEnd(run);
-    QCOMPARE(m_document->html.text(), u"<p>other</p>"_s);
-    QCOMPARE(m_document->hmirror.text(), u"<p>other</p>"_s);
+    QTest::addColumn<QString>("meanwhile"); // what happens to the file while its links are fetched
+    QTest::addColumn<bool>("rereads");
+    QTest::addColumn<QString>("notice"); // the start of what the window is told, or nothing
+    const QString changed = u"ファイルの内容が調査したときと変わっています。"_s;
+    const QString unreadable = u"ファイルを読み込み直せませんでした。"_s;
+    QTest::newRow("unchanged") << u"nothing"_s << true << QString();
+    QTest::newRow("rewritten") << u"rewrite"_s << true << changed;
+    QTest::newRow("rewritten, same size") << u"same size"_s << true << changed;
+    QTest::newRow("grown") << u"append"_s << true << changed;
+    QTest::newRow("removed") << u"remove"_s << true << unreadable;
+    QTest::newRow("path box edited to another file") << u"edit path"_s << true << changed;
+    QTest::newRow("replaced by a FIFO") << u"fifo"_s << true << unreadable;
+    QTest::newRow("view that read its file once") << u"rewrite"_s << false << QString();
 }
 
-void CheckRunTest::finishThatCannotReloadKeepsTheCheckedText()
+void CheckRunTest::finishKeepsTheCheckedBytes()
 {
-    const QString html = pagesFile({u"/dead"_s});
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, rereads);
+    QFETCH(QString, notice);
+    const QString html = pagesFile({u"/dead"_s, u"/alive"_s});
+    const QString path = m_view->path;
+    m_view->rereads = rereads;
     m_view->answers = {true};
     CheckRun run(*m_document, *m_inet, *m_view);
-    QObject::connect(m_server.get(), &HttpServer::requestReceived, this,
-                     [this] { QFile::remove(m_view->path); });
+    QObject::connect(m_server.get(), &HttpServer::requestReceived, this, [&] {
+        if (m_server->requestCount() != 1) {
+            return;
+        }
+        if (meanwhile == u"rewrite") {
+            writeFile(u"page.html"_s, "<p>new</p>");
+        } else if (meanwhile == u"same size") {
+            writeFile(u"page.html"_s, QByteArray(html.toUtf8().size(), 'x'));
+        } else if (meanwhile == u"append") {
+            writeFile(u"page.html"_s, html.toUtf8() + "<a href=\"http://more/\">");
+        } else if (meanwhile == u"remove") {
+            QFile::remove(path);
+        } else if (meanwhile == u"edit path") {
+            writeFile(u"other.html"_s, "<p>other</p>");
+            m_view->path = m_dir.filePath(u"other.html"_s);
+        } else if (meanwhile == u"fifo") {
+            QFile::remove(path);
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+    });
     runToEnd(run);
+
+    QCOMPARE(m_view->rows, QStringList{u"<a href=\"%1\">"_s.arg(m_server->urlFor(u"/dead"_s))});
+    QCOMPARE(m_view->listShown, 1);
+    // The buffers, and with them the view and the cleaned copy, hold the checked file.
     QCOMPARE(m_document->html.text(), html);
     QCOMPARE(m_document->hmirror.text(), html);
-    QCOMPARE(m_view->rows.size(), 1);
-    QCOMPARE(m_view->listShown, 1);
-    QVERIFY(m_view->events.filter(u"tell ファイルを読み込み直せませんでした。"_s).size() == 1);
+    QCOMPARE(m_document->hlinksu.text(), html);
+    QCOMPARE(m_document->cleanedBytes(), html.toUtf8());
+    QCOMPARE(m_document->path(), path);
+    const QStringList told = m_view->events.filter(u"tell "_s);
+    if (notice.isEmpty()) {
+        QCOMPARE(told, QStringList());
+    } else {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(u"tell "_s + notice), qPrintable(told.first()));
+        QVERIFY(told.first().contains(m_view->path));
+        QVERIFY(told.first().contains(u"調査したときの内容に基づきます"_s));
+    }
+    QCOMPARE(m_view->cues().last(), u"cue 3"_s);
 }
 
 void CheckRunTest::abortDuringAFetch()
@@ -327,9 +409,15 @@ void CheckRunTest::lookingAheadShowsTheSameAsOneAtATime()
         m_view->answers = {true};
         CheckRun run(*m_document, *m_inet, *m_view);
         run.setParallelFetches(parallel);
+        QStringList reports;
+        connect(&run, &CheckRun::anchorExamined, this, [&reports](const AnchorReport &report) {
+            reports.append(u"%1 %2 %3 %4 %5"_s.arg(report.tagPosition)
+                               .arg(report.tag, report.url, report.reason)
+                               .arg(report.httpStatus));
+        });
         runToEnd(run);
         return std::make_tuple(m_view->rows, m_view->textlinks, m_view->progressValues,
-                               m_view->cues());
+                               m_view->cues(), reports);
     };
     const auto oneAtATime = observe(1);
     const auto ahead = observe(8);
@@ -337,6 +425,7 @@ void CheckRunTest::lookingAheadShowsTheSameAsOneAtATime()
     QCOMPARE(std::get<1>(ahead), std::get<1>(oneAtATime));
     QCOMPARE(std::get<2>(ahead), std::get<2>(oneAtATime));
     QCOMPARE(std::get<3>(ahead), std::get<3>(oneAtATime));
+    QCOMPARE(std::get<4>(ahead), std::get<4>(oneAtATime));
     QCOMPARE(std::get<0>(ahead).size(), 4);
 }
 
@@ -368,6 +457,65 @@ void CheckRunTest::perHostLimitHolds()
     runToEnd(run);
     QCOMPARE(m_server->requestCount(), 20);
     QCOMPARE(m_server->maxOpenRequests(), 4);
+}
+
+void CheckRunTest::hangingLinksHoldUpNoOthers_data()
+{
+    // Each link is "HOST ANSWER": host A or B, and an answer that never comes ("hang") or one
+    // that comes after 50 ms ("fast"), so that requests stay open long enough to be counted.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<int>("parallel");
+    QTest::addColumn<int>("waitingForTheFullHost");
+
+    const QStringList sixFast(6, u"A fast"_s);
+    QTest::newRow("later links answer while early ones hang")
+        << (QStringList{u"A hang"_s} + sixFast + QStringList{u"A hang"_s} + sixFast +
+            QStringList{u"A hang"_s} + sixFast)
+        << 4 << 0;
+    QTest::newRow("other hosts go on while one host has its four open")
+        << (QStringList(4, u"A hang"_s) + QStringList{u"A fast"_s} + QStringList(10, u"B fast"_s))
+        << 8 << 1;
+}
+
+void CheckRunTest::hangingLinksHoldUpNoOthers()
+{
+    QFETCH(QStringList, links);
+    QFETCH(int, parallel);
+    QFETCH(int, waitingForTheFullHost);
+
+    const QHostAddress hostB(u"127.0.0.2"_s);
+    QVERIFY(m_server->listen(hostB));
+    m_server->setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
+    m_server->setRoute(u"/fast"_s, HttpServer::Response::page("fine").withDelay(50));
+    QStringList urls;
+    QStringList hangingTags;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QStringList link = links.at(i).split(u' ');
+        const QHostAddress host =
+            link.at(0) == u"B"_s ? hostB : QHostAddress(QHostAddress::LocalHost);
+        urls.append(m_server->urlFor(host, u"/%1?n=%2"_s.arg(link.at(1)).arg(i)));
+        if (link.at(1) == u"hang"_s) {
+            hangingTags.append(u"<a href=\"%1\">"_s.arg(urls.last()));
+        }
+    }
+    linksFile(urls);
+    m_inet->setRequestTimeout(2);
+    m_view->answers = {true};
+    CheckRun run(*m_document, *m_inet, *m_view);
+    run.setParallelFetches(parallel);
+    // The first link hangs, so the first verdict comes with its time-out: by then every link
+    // must have been asked for, except those that wait for a free place at their host.
+    int requestedBeforeTheFirstVerdict = -1;
+    connect(&run, &CheckRun::anchorExamined, this, [&] {
+        if (requestedBeforeTheFirstVerdict < 0) {
+            requestedBeforeTheFirstVerdict = m_server->requestCount();
+        }
+    });
+    runToEnd(run);
+    QCOMPARE(requestedBeforeTheFirstVerdict, int(links.size()) - waitingForTheFullHost);
+    QCOMPARE(m_server->maxOpenRequests(), parallel);
+    QCOMPARE(m_server->requestCount(), int(links.size()));
+    QCOMPARE(m_view->rows, hangingTags);
 }
 
 void CheckRunTest::manyAnchorsBeyondSixteenBits()

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void brokenChunkedBody();
     void bodyCap_data();
     void bodyCap();
+    void compressedBodyCap_data();
+    void compressedBodyCap();
 
 private:
     FetchResult fetch(const QString &path, qint32 timeoutSeconds);
@@ -123,6 +125,56 @@ void TestFetchFaults::faults_data()
     gzip404.status = 404;
     QTest::newRow("gzip 404 page") << gzip404 << 5 << Outcome::Page << TextCheck::Equal
                                    << u"<p>The requested file does not exist</p>"_s;
+
+    // The guard for a body shorter than its Content-Length: an orderly close, no reset.
+    QTest::newRow("short body, then Connection: close")
+        << Response::failing(Fault::ShortBodyThenClose, QByteArray(4096, 'x')) << 5
+        << Outcome::Failed << TextCheck::Empty << QString();
+    // A head without end fails as soon as it passes the limit, not at the time-out.
+    QTest::newRow("endless header lines")
+        << Response::headerFlood() << 30 << Outcome::Failed << TextCheck::Empty << QString();
+    QTest::newRow("one header over 64 KiB")
+        << Response::raw("HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(70 * 1024, 'b') +
+                         "\r\nContent-Length: 2\r\n\r\nok")
+        << 30 << Outcome::Failed << TextCheck::Empty << QString();
+    QByteArray manyLines = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 250; ++i)
+        manyLines += "X-Line-" + QByteArray::number(i) + ": v\r\n";
+    QTest::newRow("250 header lines") << Response::raw(manyLines + "Content-Length: 2\r\n\r\nok")
+                                      << 30 << Outcome::Failed << TextCheck::Empty << QString();
+    QTest::newRow("two different Content-Length")
+        << Response::raw("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 4\r\n\r\n"
+                         "hello")
+        << 5 << Outcome::Failed << TextCheck::Empty << QString();
+    QTest::newRow("the same Content-Length twice")
+        << Response::raw("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\n"
+                         "hello")
+        << 5 << Outcome::Page << TextCheck::Equal << u"hello"_s;
+    QTest::newRow("interim answers skipped")
+        << Response::raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n"
+                         "\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello")
+        << 5 << Outcome::Page << TextCheck::Equal << u"hello"_s;
+    QTest::newRow("chunked with extensions and trailers")
+        << Response::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                         "5;name=value\r\nhello\r\n6 ; quoted=\"a b\"\r\n world\r\n0\r\n"
+                         "X-Trailer: done\r\n\r\n")
+        << 5 << Outcome::Page << TextCheck::Equal << u"hello world"_s;
+    QTest::newRow("body ended by the close")
+        << Response::raw("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<p>until the end</p>")
+        << 5 << Outcome::Page << TextCheck::Equal << u"<p>until the end</p>"_s;
+    QTest::newRow("HTTP/1.0 answer") << Response::raw("HTTP/1.0 200 OK\r\n\r\nold server") << 5
+                                     << Outcome::Page << TextCheck::Equal << u"old server"_s;
+    QTest::newRow("204 has no body")
+        << Response::raw("HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n") << 5
+        << Outcome::Page << TextCheck::Empty << QString();
+    QTest::newRow("no HTTP answer at all") << Response::raw("<html>no status line</html>") << 5
+                                           << Outcome::Failed << TextCheck::Empty << QString();
+    QTest::newRow("a redirect with a 60 KiB Location is followed")
+        << Response::redirect("/target?pad=" + QByteArray(60 * 1024, 'p')) << 5 << Outcome::Page
+        << TextCheck::Equal << u"<html>arrived</html>"_s;
+    QTest::newRow("a redirect with a 100 KB Location fails at once")
+        << Response::redirect("/target?pad=" + QByteArray(100 * 1000, 'p')) << 30 << Outcome::Failed
+        << TextCheck::Empty << QString();
 }
 
 void TestFetchFaults::faults()
@@ -133,9 +185,16 @@ void TestFetchFaults::faults()
     QFETCH(TextCheck, check);
     QFETCH(QString, text);
     m_server.setRoute(u"/fault"_s, response);
+    m_server.setRoute(u"/target"_s, Response::page("<html>arrived</html>"));
 
+    QElapsedTimer clock;
+    clock.start();
     const FetchResult result = fetch(u"/fault"_s, timeout);
     QVERIFY2(result.outcome == outcome, qPrintable(result.errorText));
+    // Only a time-out may take the whole time.
+    if (outcome != Outcome::TimedOut)
+        QVERIFY2(clock.elapsed() < timeout * 1000 / 2,
+                 qPrintable(QString::number(clock.elapsed())));
     switch (check) {
     case TextCheck::Empty:
         QVERIFY(result.text.isEmpty());
@@ -148,25 +207,20 @@ void TestFetchFaults::faults()
         break;
     }
     QVERIFY(m_server.requestCount(u"/fault"_s) >= 1);
+    // Whatever the fault, the client leaves nothing open behind it.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnectionCount(), 0, WaitMarginMs);
 }
 
-// Qt 6.4 can take a chunked body that a closed connection cut off for a complete one, and a
-// chunked body announces no length to check it by. Either way the fetch ends at once, and a page
-// never holds more than what came.
+// A chunked body that a closed connection cut off is no page: it announces no length, but its
+// framing shows that it was not complete.
 void TestFetchFaults::brokenChunkedBody()
 {
     const QByteArray body = "<html><body>" + QByteArray(200, 'x') + "</body></html>";
     m_server.setRoute(u"/chunked"_s, Response::failing(Fault::BrokenChunked, body));
 
     const FetchResult result = fetch(u"/chunked"_s, 5);
-    if (result.outcome == Outcome::Page) {
-        QVERIFY(!result.text.isEmpty());
-        QVERIFY(result.text.size() < body.size());
-        QVERIFY(body.startsWith(result.text.toLatin1()));
-    } else {
-        QVERIFY2(result.outcome == Outcome::Failed, qPrintable(result.errorText));
-        QVERIFY(result.text.isEmpty());
-    }
+    QVERIFY2(result.outcome == Outcome::Failed, qPrintable(result.errorText));
+    QVERIFY(result.text.isEmpty());
 }
 
 void TestFetchFaults::bodyCap_data()
@@ -197,6 +251,58 @@ void TestFetchFaults::bodyCap()
         QTRY_COMPARE(m_server.openRequestCount(), 0);
         QVERIFY(m_server.bodyBytesSent() < WebFetch::BodyCap + 32 * 1024 * 1024);
     }
+}
+
+namespace {
+
+// Letters that gzip shrinks only to about three fifths, so that the compressed body is large.
+QByteArray poorlyCompressibleText(qint64 size)
+{
+    QByteArray text(size, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char &c : text) {
+        state = state * 1103515245u + 12345u;
+        c = char('a' + (state >> 16) % 26);
+    }
+    return text;
+}
+
+} // namespace
+
+void TestFetchFaults::compressedBodyCap_data()
+{
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<qint64>("minimumCompressedSize");
+    QTest::addColumn<bool>("truncated");
+
+    QTest::newRow("12 MB of gzip, judged by its first 8 MiB")
+        << poorlyCompressibleText(20 * 1024 * 1024) << 1 << qint64(12'000'000) << true;
+    // A bomb: 64 KiB on the wire, 256 MiB decoded; the cap stops it at 8 MiB.
+    QTest::newRow("gzip bomb") << QByteArray(256 * 1024 * 1024, ' ') << 9 << qint64(0) << true;
+    QTest::newRow("exactly the cap, compressed")
+        << poorlyCompressibleText(WebFetch::BodyCap) << 1 << qint64(0) << false;
+}
+
+// The cap counts decoded bytes: a compressed page is judged by its first 8 MiB of text whatever
+// its compressed size, and decoding never holds more than that.
+void TestFetchFaults::compressedBodyCap()
+{
+    QFETCH(QByteArray, decoded);
+    QFETCH(int, level);
+    QFETCH(qint64, minimumCompressedSize);
+    QFETCH(bool, truncated);
+    const QByteArray compressed = HttpServer::gzip(decoded, level);
+    QVERIFY(compressed.size() >= minimumCompressedSize);
+    m_server.setRoute(u"/gzip"_s, Response::gzipData(compressed, "text/html; charset=us-ascii"));
+    const QByteArray expected = decoded.left(WebFetch::BodyCap);
+    decoded.clear();
+
+    const FetchResult result = fetch(u"/gzip"_s, 30);
+    QVERIFY2(result.outcome == Outcome::Page, qPrintable(result.errorText));
+    QCOMPARE(result.truncated, truncated);
+    QCOMPARE(result.text.size(), expected.size());
+    QVERIFY(result.text == QLatin1StringView(expected));
 }
 
 QTEST_GUILESS_MAIN(TestFetchFaults)

@@ -1,7 +1,8 @@
 #include "engine/fetch_queue.h"
+#include "engine/http_client.h"
 #include "testsupport/http_server.h"
+#include "testsupport/scripted_resolver.h"
 
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,13 +12,16 @@
 using namespace Qt::Literals::StringLiterals;
 using Velmora::Engine::FetchQueue;
 using Velmora::Engine::FetchResult;
+using Velmora::Engine::HttpClient;
 using Velmora::TestSupport::HttpServer;
+using Velmora::TestSupport::ScriptedResolver;
 using Outcome = FetchResult::Outcome;
 using Response = HttpServer::Response;
 
 namespace {
 
 constexpr int WaitBoundMs = 15000;
+constexpr int HostCount = 8;
 
 QHostAddress loopback(int n)
 {
@@ -69,15 +73,19 @@ private Q_SLOTS:
     void cancelOne();
     void cancelAll();
     void cancelAllFromAFinishedHandler();
+    void hostileHostDelaysNoOther_data();
+    void hostileHostDelaysNoOther();
+    void redirectHopsHoldThePerHostLimit();
+    void hungLookupsStarveNoOther();
 
 private:
     HttpServer m_server;
-    QNetworkAccessManager m_manager;
+    HttpClient m_client;
 };
 
 void TestFetchQueue::initTestCase()
 {
-    for (int n = 1; n <= 4; ++n)
+    for (int n = 1; n <= HostCount; ++n)
         QVERIFY2(m_server.listen(loopback(n)), qPrintable(loopback(n).toString()));
     // Never anything but loopback.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"loopback addresses only"_s));
@@ -118,7 +126,7 @@ void TestFetchQueue::limitsHold()
     m_server.setRoute(u"/slow"_s, Response::page("slow page"));
     m_server.setResponseDelay(200);
 
-    FetchQueue queue(&m_manager);
+    FetchQueue queue(&m_client);
     queue.setMaxConcurrent(maxConcurrent);
     Finished done(queue);
     QList<quint64> tickets;
@@ -147,7 +155,7 @@ void TestFetchQueue::limitsHold()
 void TestFetchQueue::startsInEnqueueOrder()
 {
     m_server.setRoute(u"/page"_s, Response::page("page"));
-    FetchQueue queue(&m_manager);
+    FetchQueue queue(&m_client);
     queue.setMaxConcurrent(1);
     Finished done(queue);
     QList<QByteArray> expected;
@@ -169,7 +177,7 @@ void TestFetchQueue::busyHostDoesNotHoldUpOthers()
 {
     m_server.setRoute(u"/slow"_s, Response::page("slow").withDelay(500));
     m_server.setRoute(u"/quick"_s, Response::page("quick"));
-    FetchQueue queue(&m_manager);
+    FetchQueue queue(&m_client);
     queue.setMaxConcurrent(16);
     Finished done(queue);
     for (int i = 0; i < 8; ++i)
@@ -187,7 +195,7 @@ void TestFetchQueue::busyHostDoesNotHoldUpOthers()
 void TestFetchQueue::queuedRequestGetsItsFullTimeout()
 {
     m_server.setRoute(u"/slow"_s, Response::page("slow page").withDelay(1500));
-    FetchQueue queue(&m_manager);
+    FetchQueue queue(&m_client);
     queue.setMaxConcurrent(16);
     queue.setRequestTimeout(2);
     Finished done(queue);
@@ -202,7 +210,7 @@ void TestFetchQueue::queuedRequestGetsItsFullTimeout()
 void TestFetchQueue::ownDeadlineStillCounts()
 {
     m_server.setRoute(u"/hang"_s, Response::failing(HttpServer::Fault::NeverAnswer));
-    FetchQueue queue(&m_manager);
+    FetchQueue queue(&m_client);
     queue.setRequestTimeout(1);
     Finished done(queue);
     queue.enqueue(m_server.urlFor(u"/hang"_s));
@@ -213,7 +221,7 @@ void TestFetchQueue::ownDeadlineStillCounts()
 
 void TestFetchQueue::refusedUrlFailsFromTheEventLoop()
 {
-    FetchQueue queue(&m_manager);
+    FetchQueue queue(&m_client);
     Finished done(queue);
     const quint64 ticket = queue.enqueue(u"ftp://example.com/file"_s);
     QVERIFY(ticket != 0);
@@ -230,7 +238,7 @@ void TestFetchQueue::cancelOne()
 {
     m_server.setRoute(u"/hang"_s, Response::failing(HttpServer::Fault::NeverAnswer));
     m_server.setRoute(u"/page"_s, Response::page("page"));
-    FetchQueue queue(&m_manager);
+    FetchQueue queue(&m_client);
     queue.setMaxConcurrent(1);
     Finished done(queue);
     const quint64 running = queue.enqueue(m_server.urlFor(u"/hang"_s));
@@ -258,7 +266,7 @@ void TestFetchQueue::cancelOne()
 void TestFetchQueue::cancelAll()
 {
     m_server.setRoute(u"/hang"_s, Response::failing(HttpServer::Fault::NeverAnswer));
-    FetchQueue queue(&m_manager);
+    FetchQueue queue(&m_client);
     queue.setMaxConcurrent(16);
     Finished done(queue);
     QList<quint64> tickets;
@@ -288,7 +296,7 @@ void TestFetchQueue::cancelAllFromAFinishedHandler()
 {
     m_server.setRoute(u"/quick"_s, Response::page("quick"));
     m_server.setRoute(u"/hang"_s, Response::failing(HttpServer::Fault::NeverAnswer));
-    FetchQueue queue(&m_manager);
+    FetchQueue queue(&m_client);
     queue.setMaxConcurrent(3);
     Finished done(queue);
     connect(&queue, &FetchQueue::finished, this, [&queue](quint64, const FetchResult &result) {
@@ -306,6 +314,95 @@ void TestFetchQueue::cancelAllFromAFinishedHandler()
     QCOMPARE(queue.runningCount(), 0);
     QCOMPARE(queue.queuedCount(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.openRequestCount(), 0, WaitBoundMs);
+}
+
+void TestFetchQueue::hostileHostDelaysNoOther_data()
+{
+    QTest::addColumn<int>("maxConcurrent");
+
+    QTest::newRow("one at a time") << 1;
+    QTest::newRow("16 at a time") << 16;
+}
+
+// A server flooding header lines is failed as soon as its head passes the limit, its connection
+// is closed, and links to the other hosts get their answers as if it were not there.
+void TestFetchQueue::hostileHostDelaysNoOther()
+{
+    QFETCH(int, maxConcurrent);
+    m_server.setRoute(u"/flood"_s, Response::headerFlood());
+    m_server.setRoute(u"/healthy"_s, Response::page("healthy").withDelay(1000));
+    FetchQueue queue(&m_client);
+    queue.setMaxConcurrent(maxConcurrent);
+    queue.setRequestTimeout(3);
+    Finished done(queue);
+    const quint64 flood = queue.enqueue(m_server.urlFor(loopback(1), u"/flood"_s));
+    QList<quint64> healthy;
+    for (int host = 2; host <= HostCount; ++host)
+        healthy.append(queue.enqueue(m_server.urlFor(loopback(host), u"/healthy"_s)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(done.tickets.size(), HostCount, 3 * WaitBoundMs);
+    QCOMPARE(done.tickets.front(), flood);
+    QCOMPARE(done.results.front().outcome, Outcome::Failed);
+    QCOMPARE(done.count(Outcome::Page), HostCount - 1);
+    QVERIFY(done.eachOnce(healthy + QList<quint64>{flood}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnectionCountOn(loopback(1)), 0, WaitBoundMs);
+}
+
+// Redirect hops take a slot at the host they go to, like every first request, and their time
+// in the queue does not count against them.
+void TestFetchQueue::redirectHopsHoldThePerHostLimit()
+{
+    m_server.setRoute(u"/slow"_s, Response::page("slow target").withDelay(700));
+    const QByteArray target = m_server.urlFor(loopback(1), u"/slow"_s).toLatin1();
+    m_server.setRoute(u"/moved"_s, Response::redirect(target, 302));
+    FetchQueue queue(&m_client);
+    queue.setMaxConcurrent(FetchQueue::MaxConcurrentLimit);
+    queue.setRequestTimeout(2);
+    Finished done(queue);
+    QList<quint64> tickets;
+    for (int host = 2; host <= HostCount; ++host) {
+        for (int i = 0; i < 2; ++i)
+            tickets.append(queue.enqueue(m_server.urlFor(loopback(host), u"/moved?n=%1"_s.arg(i))));
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(done.tickets.size(), tickets.size(), 3 * WaitBoundMs);
+    QVERIFY(done.eachOnce(tickets));
+    QCOMPARE(done.count(Outcome::Page), tickets.size());
+    QCOMPARE(m_server.requestCount(u"/slow"_s), tickets.size());
+    QCOMPARE(m_server.maxOpenRequestsOn(loopback(1)), FetchQueue::PerHostLimit);
+}
+
+// Name lookups that never answer end with their own links' time-outs and hold up no lookup or
+// request of another link.
+void TestFetchQueue::hungLookupsStarveNoOther()
+{
+    QTest::failOnWarning(QRegularExpression(u".*"_s));
+    constexpr int Hung = 40; // twice the threads of Qt's shared lookup pool
+    auto resolver = std::make_shared<ScriptedResolver>();
+    HttpClient client(resolver);
+    m_server.setRoute(u"/page"_s, Response::page("healthy"));
+    FetchQueue queue(&client);
+    queue.setMaxConcurrent(16);
+    queue.setRequestTimeout(1);
+    Finished done(queue);
+    QList<quint64> hung;
+    for (int i = 0; i < Hung; ++i) {
+        const QString name = u"hung-%1.invalid"_s.arg(i);
+        resolver->hold(name);
+        hung.append(queue.enqueue(u"http://%1:%2/page"_s.arg(name).arg(m_server.port())));
+    }
+    QList<quint64> healthy;
+    for (int i = 0; i < 5; ++i)
+        healthy.append(
+            queue.enqueue(u"http://localhost:%1/page?n=%2"_s.arg(m_server.port()).arg(i)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(done.tickets.size(), Hung + 5, 3 * WaitBoundMs);
+    QVERIFY(done.eachOnce(hung + healthy));
+    QCOMPARE(done.count(Outcome::TimedOut), Hung);
+    QCOMPARE(done.count(Outcome::Page), 5);
+    QCOMPARE(resolver->lookupCount(u"hung-0.invalid"_s), 1);
+    // The lookups were abandoned at the time-outs, not left waiting.
+    QCOMPARE(resolver->waitingHeldLookups(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFetchQueue)

@@ -3,7 +3,6 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-using Velmora::Engine::deadPagePhrases;
 using Velmora::Engine::judgePage;
 
 class LinkProbeTest final : public QObject {
@@ -18,20 +17,46 @@ private Q_SLOTS:
 
 void LinkProbeTest::eachPhraseMakesAPageDead_data()
 {
+    // The phrases as written, not read from the code under test: a phrase deleted, mistyped or
+    // moved in the list fails its row.
     QTest::addColumn<int>("number");
-    for (int i = 1; i <= int(deadPagePhrases().size()); ++i) {
-        QTest::addRow("phrase %d", i) << i;
-    }
+    QTest::addColumn<QString>("phrase");
+    QTest::newRow("1") << 1 << u"The requested URL could not be retrieved"_s;
+    QTest::newRow("2") << 2 << u"The page you requested was not found"_s;
+    QTest::newRow("3") << 3 << u"HTTP 404 - ファイル未検出"_s;
+    QTest::newRow("4") << 4 << u"それでもページが開けない場合は、 Internet Explorer の"_s;
+    QTest::newRow("5") << 5 << u"リクエストされましたファイルはサーバー内にはございません。"_s;
+    QTest::newRow("6") << 6 << u"お問い合わせのファイルが見つかりません"_s;
+    QTest::newRow("7") << 7 << u"検索中のページは現在、利用できません。"_s;
+    QTest::newRow("8") << 8 << u"If you feel that this is a configuration error "_s;
+    QTest::newRow("9") << 9 << u"The requested file does not exist"_s;
+    QTest::newRow("10") << 10 << u"The web page you were seeking does not exist on this server"_s;
+    QTest::newRow("11") << 11 << u"Maybe you should try searching"_s;
+    QTest::newRow("12") << 12 << u"あるいは、URLが間違っています。ご不明な点があれば"_s;
+    QTest::newRow("13")
+        << 13 << u"ホームページを開設していないか一時的にクローズしている場合があります"_s;
+    QTest::newRow("14") << 14
+                        << u"Sorry, but the page or file that you're looking for is not here"_s;
+    QTest::newRow("15") << 15 << u"There is an error with your selection"_s;
+    QTest::newRow("16") << 16 << u"We can't find your page"_s;
+    QTest::newRow("17") << 17 << u"Sorry dudes but the page your trying to get to doesn't exist"_s;
+    QTest::newRow("18") << 18 << u"The requested URL /index.shtml was not found on this server"_s;
 }
 
 void LinkProbeTest::eachPhraseMakesAPageDead()
 {
     QFETCH(int, number);
-    const QString page =
-        u"<html><body><p>"_s + deadPagePhrases().at(number - 1) + u"</p></body></html>"_s;
-    const auto verdict = judgePage(page);
+    QFETCH(QString, phrase);
+    const auto page = [](const QString &text) {
+        return u"<html><body><p>"_s + text + u"</p></body></html>"_s;
+    };
+    const auto verdict = judgePage(page(phrase));
     QVERIFY(verdict.dead);
     QCOMPARE(verdict.phrase, number);
+
+    // The whole phrase is needed: without its first or its last character the page is alive.
+    QCOMPARE(judgePage(page(phrase.mid(1))).dead, false);
+    QCOMPARE(judgePage(page(phrase.chopped(1))).dead, false);
 }
 
 void LinkProbeTest::verdict_data()

@@ -1,9 +1,44 @@
 #include "engine/text_buffer.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using Velmora::Engine::RemovalMap;
 using Velmora::Engine::TextBuffer;
+using Velmora::Engine::TextRange;
+
+namespace {
+
+// The plain model of a removal map: one flag per original character.
+QList<TextRange> rangesOf(const QList<bool> &removed)
+{
+    QList<TextRange> ranges;
+    for (qsizetype i = 0; i < removed.size(); ++i) {
+        if (!removed[i]) {
+            continue;
+        }
+        if (!ranges.isEmpty() && ranges.last().end() == i) {
+            ++ranges.last().length;
+        } else {
+            ranges.append({i, 1});
+        }
+    }
+    return ranges;
+}
+
+QList<qsizetype> alivePositions(const QList<bool> &removed)
+{
+    QList<qsizetype> alive;
+    for (qsizetype i = 0; i < removed.size(); ++i) {
+        if (!removed[i]) {
+            alive.append(i);
+        }
+    }
+    return alive;
+}
+
+} // namespace
 
 class TextBufferTest final : public QObject {
     Q_OBJECT
@@ -15,6 +50,9 @@ private Q_SLOTS:
     void deletingSelection_data();
     void deletingSelection();
     void deletionsAreRecordedAsOriginalRanges();
+    void removalMapAgreesWithAPlainModel_data();
+    void removalMapAgreesWithAPlainModel();
+    void removingSortedRanges();
     void buffersLoadedFromOneTextStaySeparate();
 };
 
@@ -112,6 +150,86 @@ void TextBufferTest::deletionsAreRecordedAsOriginalRanges()
     QCOMPARE(buffer.text(), u"16789"_s);
     using Velmora::Engine::TextRange;
     const QList<TextRange> expected{{0, 1}, {2, 4}};
+    QCOMPARE(buffer.removals().removedRanges(), expected);
+}
+
+void TextBufferTest::removalMapAgreesWithAPlainModel_data()
+{
+    QTest::addColumn<QString>("order"); // where the deletions fall
+    QTest::addColumn<quint32>("seed");
+    for (const QString &order : {u"front to back"_s, u"back to front"_s, u"anywhere"_s}) {
+        for (const quint32 seed : {1u, 2u, 3u}) {
+            QTest::addRow("%s, seed %u", qPrintable(order), seed) << order << seed;
+        }
+    }
+}
+
+void TextBufferTest::removalMapAgreesWithAPlainModel()
+{
+    QFETCH(QString, order);
+    QFETCH(quint32, seed);
+    constexpr qsizetype Size = 300;
+    QRandomGenerator random(seed);
+    QList<bool> removed(Size, false);
+    RemovalMap map;
+    for (int step = 0; step < 60; ++step) {
+        const QList<qsizetype> alive = alivePositions(removed);
+        if (alive.isEmpty()) {
+            break;
+        }
+        const qsizetype count = 1 + random.bounded(qsizetype(6));
+        const qsizetype room = qMax<qsizetype>(1, alive.size() - count);
+        qsizetype at = random.bounded(room);
+        if (order == u"front to back"_s) {
+            at = qMin(qsizetype(step) * 3, room - 1);
+        } else if (order == u"back to front"_s) {
+            at = qMax<qsizetype>(0, room - 1 - step * 3);
+        }
+        const qsizetype cut = qMin(count, alive.size() - at);
+        for (qsizetype i = at; i < at + cut; ++i) {
+            removed[alive[i]] = true;
+        }
+        map.recordDeletion(at, cut);
+
+        QCOMPARE(map.removedRanges(), rangesOf(removed));
+        const QList<qsizetype> left = alivePositions(removed);
+        QCOMPARE(map.removedCount(), Size - left.size());
+        for (qsizetype current = 0; current < left.size(); ++current) {
+            QCOMPARE(map.originalPosition(current), left[current]);
+            QCOMPARE(map.currentPosition(left[current]), current);
+        }
+        const QList<TextRange> ranges = rangesOf(removed);
+        for (qsizetype original = 0; original <= Size; ++original) {
+            const auto after = std::find_if(ranges.begin(), ranges.end(),
+                                            [&](const TextRange &r) { return r.end() > original; });
+            const auto found = map.rangeAtOrAfter(original);
+            QCOMPARE(found.has_value(), after != ranges.end());
+            if (found) {
+                QCOMPARE(*found, *after);
+            }
+            const auto before =
+                std::find_if(ranges.rbegin(), ranges.rend(),
+                             [&](const TextRange &r) { return r.start < original; });
+            const auto foundBefore = map.rangeBefore(original);
+            QCOMPARE(foundBefore.has_value(), before != ranges.rend());
+            if (foundBefore) {
+                QCOMPARE(*foundBefore, *before);
+            }
+        }
+    }
+}
+
+void TextBufferTest::removingSortedRanges()
+{
+    TextBuffer buffer;
+    buffer.setText(u"0123456789"_s);
+    buffer.setSelStart(2);
+    buffer.setSelLength(2);
+    buffer.deleteSelection();                      // 01456789
+    buffer.removeRanges({{0, 1}, {2, 2}, {7, 1}}); // 0, 45 and 9 go
+    QCOMPARE(buffer.text(), u"1678"_s);
+    QCOMPARE(buffer.selLength(), qsizetype(0));
+    const QList<TextRange> expected{{0, 1}, {2, 4}, {9, 1}};
     QCOMPARE(buffer.removals().removedRanges(), expected);
 }
 

@@ -1,3 +1,4 @@
+#include "engine/fetch_queue.h"
 #include "engine/page_request.h"
 #include "engine/web_fetch.h"
 #include "testsupport/http_server.h"
@@ -5,11 +6,13 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using Velmora::Engine::FetchQueue;
 using Velmora::Engine::FetchResult;
 using Velmora::Engine::WebFetch;
 using Velmora::TestSupport::HttpServer;
@@ -57,35 +60,52 @@ private Q_SLOTS:
     void destroyedDuringRequest();
     void deletedFromItsOwnSignal();
 
+    void keptConnectionReused();
+    void keptConnectionClosedByTheServer();
     void redirectsFollowed_data();
     void redirectsFollowed();
     void charsetOfThePage_data();
     void charsetOfThePage();
     void requestHeaders();
+    void userAgentOfEveryRequest();
     void nonAsciiUrlSentEncoded();
+
+    void https_data();
+    void https();
+    void proxies_data();
+    void proxies();
 
 private:
     FetchResult fetch(const QString &url, qint32 timeoutSeconds = 5);
 
     HttpServer m_server;
+    HttpServer m_tls; // https on 127.0.0.1, and on 127.0.0.2, which its certificate does not name
     WebFetch *m_inet = nullptr;
+    QSslConfiguration m_systemTls;
 };
 
 void TestWebFetch::initTestCase()
 {
     QVERIFY(m_server.listen());
+    QVERIFY(m_tls.listenTls(QHostAddress::LocalHost));
+    QVERIFY(m_tls.listenTls(QHostAddress(u"127.0.0.2"_s)));
+    m_tls.setRoute(u"/secure"_s, HttpServer::Response::page("secure page"));
+    m_systemTls = QSslConfiguration::defaultConfiguration();
 }
 
 void TestWebFetch::init()
 {
     m_inet = new WebFetch(this);
     m_server.resetStatistics();
+    m_tls.resetStatistics();
 }
 
 void TestWebFetch::cleanup()
 {
     delete m_inet;
     m_inet = nullptr;
+    QSslConfiguration::setDefaultConfiguration(m_systemTls);
+    qunsetenv("http_proxy");
 }
 
 FetchResult TestWebFetch::fetch(const QString &url, qint32 timeoutSeconds)
@@ -323,6 +343,35 @@ void TestWebFetch::deletedFromItsOwnSignal()
     QTRY_COMPARE_WITH_TIMEOUT(m_server.openRequestCount(), 0, WaitBoundMs);
 }
 
+void TestWebFetch::keptConnectionReused()
+{
+    m_server.setRoute(u"/page"_s, HttpServer::Response::page("page"));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(fetch(m_server.urlFor(u"/page"_s)).text, u"page"_s);
+    QCOMPARE(m_server.requestCount(), 3);
+    QCOMPARE(m_server.maxOpenConnectionsOn(QHostAddress::LocalHost), 1);
+    QCOMPARE(m_server.openConnectionCount(), 1);
+    delete m_inet; // its kept connections close with it
+    m_inet = nullptr;
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnectionCount(), 0, WaitBoundMs);
+}
+
+// A kept connection that the server closes as the next request arrives: the request goes again
+// on a new connection, and the page comes.
+void TestWebFetch::keptConnectionClosedByTheServer()
+{
+    m_server.setRoute(u"/page"_s, HttpServer::Response::page("page"));
+    m_server.setDropsReusedConnections(true);
+    const FetchResult first = fetch(m_server.urlFor(u"/page"_s));
+    const FetchResult second = fetch(m_server.urlFor(u"/page"_s));
+    m_server.setDropsReusedConnections(false);
+    QCOMPARE(first.text, u"page"_s);
+    QVERIFY2(second.outcome == Outcome::Page, qPrintable(second.errorText));
+    QCOMPARE(second.text, u"page"_s);
+    QCOMPARE(m_server.droppedRequestCount(), 1);
+    QCOMPARE(m_server.requestCount(), 2);
+}
+
 void TestWebFetch::redirectsFollowed_data()
 {
     QTest::addColumn<int>("status");
@@ -369,6 +418,11 @@ void TestWebFetch::charsetOfThePage_data()
     QTest::newRow("Shift_JIS declared in meta only")
         << encoded("Shift_JIS", sjisPage) << QByteArray("text/html");
     const QString eucPage = u"<html><body>お問い合わせのファイルが見つかりません</body></html>"_s;
+    // Decoded on another thread.
+    const QString largePage = u"<html><body>"_s + u"長いページ。"_s.repeated(300 * 1024) +
+                              u"お問い合わせのファイルが見つかりません</body></html>"_s;
+    QTest::newRow("large Shift_JIS page")
+        << encoded("Shift_JIS", largePage) << QByteArray("text/html; charset=Shift_JIS");
     QTest::newRow("EUC-JP by Content-Type")
         << encoded("EUC-JP", eucPage) << QByteArray("text/html; charset=EUC-JP");
     QTest::newRow("UTF-8 without a declaration") << eucPage.toUtf8() << QByteArray("text/html");
@@ -411,6 +465,118 @@ void TestWebFetch::nonAsciiUrlSentEncoded()
     QCOMPARE(result.outcome, Outcome::Page);
     QCOMPARE(result.text, u"encoded"_s);
     QCOMPARE(m_server.lastRequest().target, target);
+}
+
+// The User-Agent set on the fetch component goes out with every request, redirect hops and a
+// check run's queue on its client included.
+void TestWebFetch::userAgentOfEveryRequest()
+{
+    m_server.setRoute(u"/moved"_s, HttpServer::Response::redirect("/agent"));
+    m_server.setRoute(u"/agent"_s, HttpServer::Response::page("agent"));
+    const QByteArray agent = "VelmoraTest/1.0 (+https://example.invalid/)";
+    m_inet->setUserAgent(agent);
+    QCOMPARE(m_inet->userAgent(), agent);
+    QCOMPARE(fetch(m_server.urlFor(u"/moved"_s)).outcome, Outcome::Page);
+    FetchQueue queue(m_inet->client());
+    QSignalSpy queued(&queue, &FetchQueue::finished);
+    queue.enqueue(m_server.urlFor(u"/moved?queue"_s));
+    QVERIFY(queued.wait(WaitBoundMs));
+
+    QCOMPARE(m_server.requestCount(), 4);
+    for (const HttpServer::Request &request : m_server.requests())
+        QCOMPARE(request.header("User-Agent"), agent);
+    m_inet->setUserAgent({});
+    QCOMPARE(m_inet->userAgent(),
+             QByteArray("Mozilla/5.0 (compatible; Velmora/") + Velmora::VersionText + ')');
+}
+
+void TestWebFetch::https_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("trusted"); // the test certificate is trusted
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("reason"); // in the error text
+
+    const QString secure = m_tls.urlFor(QHostAddress::LocalHost, u"/secure"_s);
+    const QString byName = u"https://localhost:%1/secure"_s.arg(m_tls.port());
+    const QString otherName = m_tls.urlFor(QHostAddress(u"127.0.0.2"_s), u"/secure"_s);
+    m_server.setRoute(u"/to-tls"_s, HttpServer::Response::redirect(secure.toLatin1(), 302));
+    const QString redirect = m_server.urlFor(u"/to-tls"_s);
+
+    QTest::newRow("https page") << secure << true << Outcome::Page << QString();
+    QTest::newRow("https by name") << byName << true << Outcome::Page << QString();
+    QTest::newRow("redirect from http to https") << redirect << true << Outcome::Page << QString();
+    QTest::newRow("self-signed certificate, not trusted")
+        << secure << false << Outcome::Failed << u"self-signed"_s;
+    QTest::newRow("redirect to an untrusted certificate")
+        << redirect << false << Outcome::Failed << u"self-signed"_s;
+    QTest::newRow("certificate for other names")
+        << otherName << true << Outcome::Failed << u"host name"_s;
+}
+
+void TestWebFetch::https()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, trusted);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, reason);
+    if (trusted)
+        HttpServer::trustTlsCertificate();
+
+    const FetchResult result = fetch(url);
+    QVERIFY2(result.outcome == outcome, qPrintable(result.errorText));
+    if (outcome == Outcome::Page) {
+        QCOMPARE(result.text, u"secure page"_s);
+        QCOMPARE(m_tls.lastRequest().header("Host"),
+                 QUrl(url).host() == u"localhost"_s ? u"localhost:%1"_s.arg(m_tls.port()).toLatin1()
+                                                    : m_tls.hostHeaderFor(QHostAddress::LocalHost));
+    } else {
+        QVERIFY2(result.errorText.startsWith(u"TLS handshake failed: "_s) &&
+                     result.errorText.contains(reason, Qt::CaseInsensitive),
+                 qPrintable(result.errorText));
+        QCOMPARE(m_tls.requestCount(), 0);
+    }
+}
+
+void TestWebFetch::proxies_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QByteArray>("proxyRequest"); // the request line's target at the proxy
+    QTest::addColumn<QString>("text");
+
+    m_server.setRoute(u"http://proxied.invalid/page?q=1"_s,
+                      HttpServer::Response::page("through the proxy"));
+    m_server.setRoute(u"/direct"_s, HttpServer::Response::page("direct"));
+    QTest::newRow("plain http: the whole URI to the proxy")
+        << u"http://proxied.invalid/page?q=1#part"_s << "http://proxied.invalid/page?q=1"_ba
+        << u"through the proxy"_s;
+    QTest::newRow("https: a CONNECT tunnel")
+        << u"https://tunnel.invalid:%1/secure"_s.arg(m_tls.port())
+        << u"tunnel.invalid:%1"_s.arg(m_tls.port()).toLatin1() << u"secure page"_s;
+    QTest::newRow("this machine: never through the proxy")
+        << m_server.urlFor(u"/direct"_s) << QByteArray() << u"direct"_s;
+}
+
+// The test server is the proxy of the environment's http_proxy; the names it is asked for
+// are never looked up here.
+void TestWebFetch::proxies()
+{
+    QFETCH(QString, url);
+    QFETCH(QByteArray, proxyRequest);
+    QFETCH(QString, text);
+    HttpServer::trustTlsCertificate();
+    qputenv("http_proxy", u"http://127.0.0.1:%1/"_s.arg(m_server.port()).toLatin1());
+
+    const FetchResult result = fetch(url);
+    QVERIFY2(result.outcome == Outcome::Page, qPrintable(result.errorText));
+    QCOMPARE(result.text, text);
+    const HttpServer::Request first = m_server.requests().value(0);
+    if (proxyRequest.isEmpty()) {
+        QCOMPARE(first.target, "/direct"_ba);
+    } else {
+        QCOMPARE(first.method, proxyRequest.startsWith("http://") ? "GET"_ba : "CONNECT"_ba);
+        QCOMPARE(first.target, proxyRequest);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWebFetch)

@@ -1,3 +1,4 @@
+#include "engine/file_text.h"
 #include "engine/html_document.h"
 #include "report/cleaned_copy.h"
 
@@ -6,6 +7,7 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using Velmora::Engine::FileText;
 using Velmora::Engine::HtmlDocument;
 using Velmora::Engine::TextBuffer;
 using Velmora::Report::cutListedTags;
@@ -34,8 +36,10 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
     }
 
-    // Loads `input` from a real file, cuts `rows` and writes the copy; returns what was written.
-    QByteArray cleanedFile(const QByteArray &input, const QStringList &rows)
+    // Loads `input` from a real file, cuts `rows` and writes the copy; returns what was written
+    // and, in `cutText`, the text left in hmirror decoded back as the written bytes would be.
+    QByteArray cleanedFile(const QByteArray &input, const QStringList &rows,
+                           QString *cutText = nullptr, QString *writtenText = nullptr)
     {
         HtmlDocument document;
         QString error;
@@ -44,13 +48,20 @@ private:
             return "<load failed>";
         }
         cutListedTags(document.hmirror, rows);
+        if (cutText) {
+            *cutText = document.hmirror.text();
+        }
         const QString out = m_dir.filePath(u"out.html"_s);
         QFile::remove(out);
         if (!document.saveCleanedCopy(out, &error)) {
             qWarning("save failed: %s", qPrintable(error));
             return "<save failed>";
         }
-        return readBytes(out);
+        const QByteArray written = readBytes(out);
+        if (writtenText) {
+            *writtenText = FileText::decodeAs(written, document.file().encoding).text;
+        }
+        return written;
     }
 
 private Q_SLOTS:
@@ -121,6 +132,10 @@ private Q_SLOTS:
             << QByteArray("<a <a href=\"http://x/\">href=\"http://y/\">y</a>")
             << QStringList{u"<a href=\"http://x/\">"_s, u"<a href=\"http://y/\">"_s}
             << QByteArray("y</a>");
+        QTest::newRow("a tag found across an earlier cut")
+            << QByteArray("<b>x</b><a href=\"http://y/\" <a href=\"http://x/\">>tail")
+            << QStringList{u"<a href=\"http://x/\">"_s, u"<a href=\"http://y/\" >"_s}
+            << QByteArray("<b>x</b>tail");
     }
 
     void cutsListedTags()
@@ -128,7 +143,30 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QStringList, rows);
         QFETCH(QByteArray, expected);
-        QCOMPARE(cleanedFile(input, rows), expected);
+        QString cutText;
+        QCOMPARE(cleanedFile(input, rows, &cutText), expected);
+        QCOMPARE(cutText, QString::fromLatin1(expected));
+    }
+
+    void cleanedCopyChangesNothingAndGivesTheSameBytes()
+    {
+        HtmlDocument document;
+        QVERIFY(document.load(
+            writeFixture("<b>x</b><a href=\"http://y/\" <a href=\"http://x/\">>tail \xe3\x81\x82"
+                         "<a href=\"http://z/\">z</a><a href=\"http://w/\">w</a>")));
+        // An earlier save that failed left its cut in hmirror.
+        cutListedTags(document.hmirror, {u"<a href=\"http://w/\">"_s});
+        const QString before = document.hmirror.text();
+        const QStringList rows{u"<a href=\"http://x/\">"_s, u"<a href=\"http://y/\" >"_s,
+                               u"<a href=\"http://z/\">"_s};
+
+        const Velmora::Report::CleanedCopy copy =
+            Velmora::Report::cleanedCopy(document.file(), document.hmirror, rows);
+        QCOMPARE(document.hmirror.text(), before);
+        QCOMPARE(copy.bytes, QByteArray("<b>x</b>tail \xe3\x81\x82z</a>w</a>"));
+        document.hmirror.removeRanges(copy.cuts);
+        QCOMPARE(document.cleanedBytes(), copy.bytes);
+        QCOMPARE(document.hmirror.text(), u"<b>x</b>tail あz</a>w</a>"_s);
     }
 
     void noMatchKeepsAnEarlierSelection()
@@ -200,6 +238,17 @@ private Q_SLOTS:
                                         "<p>\r<a href=\"http://d/\"\rclass=\"x\">d</a>\r</p>\r")
                                  << QStringList{u"<a href=\"http://d/\"\rclass=\"x\">"_s}
                                  << QByteArray("<p>\rd</a>\r</p>\r");
+        QTest::newRow("UTF-8 with a stray byte")
+            << QByteArray(
+                   "<p>caf\xe9 \xe3\x81\x82</p><a href=\"http://d/\" title=\"\xe3\x81\x86\">x</a>")
+            << QStringList{u"<a href=\"http://d/\" title=\"う\">"_s}
+            << QByteArray("<p>caf\xe9 \xe3\x81\x82</p>x</a>");
+        // <p>あ</p><a href="http://d/">x</a> in UTF-16LE, then one byte too many.
+        const QByteArray le = QByteArray::fromHex(
+            "fffe3c0070003e0042303c002f0070003e003c006100200068007200650066003d002200680074007400"
+            "70003a002f002f0064002f0022003e0078003c002f0061003e0041");
+        QTest::newRow("UTF-16LE") << le << QStringList{u"<a href=\"http://d/\">"_s}
+                                  << le.first(18) + le.sliced(18 + 2 * 20);
         QTest::newRow("invalid bytes")
             << QByteArray("<p>\xff\x80\xfd</p>\r\n<a href=\"http://d/\">\x82\xa0</a>\xff")
             << QStringList{u"<a href=\"http://d/\">"_s}
@@ -211,7 +260,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QStringList, rows);
         QFETCH(QByteArray, expected);
-        QCOMPARE(cleanedFile(input, rows), expected);
+        QString cutText;
+        QString writtenText;
+        QCOMPARE(cleanedFile(input, rows, &cutText, &writtenText), expected);
+        QCOMPARE(cutText, writtenText);
     }
 };
 
