@@ -107,7 +107,7 @@ void BrokenLinkList::saveEnded(const QPointer<BrokenLinkWindow> &window, int sav
     if (written && window && window == m_window) {
         // Entries that a run appended during the save come after the reset, as they would
         // have come after a save made at once.
-        const QStringList later = window->entries().mid(savedRows - 1);
+        const QStringList later = window->entries(savedRows);
         reset();
         for (const QString &tag : later) {
             append(tag);

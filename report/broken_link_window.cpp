@@ -176,12 +176,11 @@ void BrokenLinkWindow::AddItem(const QString &tag)
     m_grid->setItem(row, 0, makeCell(tag));
 }
 
-QStringList BrokenLinkWindow::entries() const
+QStringList BrokenLinkWindow::entries(int firstRow) const
 {
     QStringList rows;
-    rows.reserve(m_grid->rowCount());
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        rows.append(m_grid->item(row, 0)->text());
+    for (int row = std::max(firstRow, 1); row < Rows(); ++row) {
+        rows.append(cell(row)->text());
     }
     return rows;
 }

@@ -32,8 +32,8 @@ public:
     // Appends one row at the end; the current cell does not move.
     void AddItem(const QString &tag);
 
-    // Rows 1 to Rows() - 1, blank ones included.
-    QStringList entries() const;
+    // Rows `firstRow` to Rows() - 1, blank ones included: all entries by default.
+    QStringList entries(int firstRow = 1) const;
 
     // While a save runs its buttons are off and the close box waits for it.
     void setSaving(bool saving);

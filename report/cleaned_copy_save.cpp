@@ -1,5 +1,6 @@
 #include "report/cleaned_copy_save.h"
 
+#include "engine/file_replacement.h"
 #include "engine/html_document.h"
 #include "report/broken_link_window.h"
 #include "report/cleaned_copy.h"
@@ -24,10 +25,12 @@ QString failureMessage(const QString &path, const QString &reason)
 
 } // namespace
 
-// What the worker thread owns while it runs: a copy of the document, whose buffers share their
-// text with the original until the cut changes its hmirror, and what came of the write.
+// What the worker thread owns while it runs: copies of the file and of hmirror, which share
+// their data with the document's until the cuts are made in the copy, the rows, and what came
+// of the write.
 struct CleanedCopySave::Work {
-    Engine::HtmlDocument document;
+    Engine::FileText file;
+    Engine::TextBuffer hmirror;
     QStringList rows;
     QString path;
     bool written = false;
@@ -35,8 +38,9 @@ struct CleanedCopySave::Work {
 
     void run()
     {
-        cutListedTags(document.hmirror, rows);
-        written = document.saveCleanedCopy(path, &reason);
+        const CleanedCopy copy = cleanedCopy(file, hmirror, rows);
+        hmirror.removeRanges(copy.cuts);
+        written = Engine::replaceFileContents(path, copy.bytes, &reason);
     }
 };
 
@@ -69,7 +73,8 @@ bool CleanedCopySave::start()
     m_window->setDialogFileName(path);
 
     m_work = std::make_unique<Work>();
-    m_work->document = m_document;
+    m_work->file = m_document.file();
+    m_work->hmirror = m_document.hmirror;
     m_work->rows = m_window->entries();
     m_work->path = path;
     // The walk over the rows has always left the last entry current.
@@ -87,8 +92,10 @@ void CleanedCopySave::applyResult()
     m_thread->deleteLater();
     m_thread = nullptr;
     QApplication::restoreOverrideCursor();
+    // Nothing but a save edits hmirror, so unless it was loaded again the cut copy is what the
+    // cuts would make of it.
     if (!m_documentReloaded) {
-        m_document.hmirror = m_work->document.hmirror;
+        m_document.hmirror = std::move(m_work->hmirror);
     }
     if (m_window) {
         m_window->setSaving(false);

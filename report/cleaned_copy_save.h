@@ -17,11 +17,10 @@ namespace Velmora::Report {
 
 class BrokenLinkWindow;
 
-// One press of "保存する": asks for the target file, then cuts every listed tag out of a copy of
-// the document and writes the cleaned copy on a worker thread, so that the windows stay live
-// however long the list is. The result is applied on the user-interface thread: the cut text
-// replaces hmirror, as a save made at once would leave it, unless the buffers were loaded
-// again meanwhile.
+// One press of "保存する": asks for the target file, then works out the cuts of every listed tag
+// and writes the cleaned copy on a worker thread, so that the windows stay live however long
+// the list is. The result is applied on the user-interface thread: the cuts are made in hmirror,
+// as a save made at once would leave it, unless the buffers were loaded again meanwhile.
 class CleanedCopySave final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CleanedCopySave)
