@@ -39,8 +39,7 @@ int main(int argc, char *argv[])
         QTextStream(stdout) << "velmora " << Velmora::VersionText << '\n';
         return 0;
     case LaunchOptions::Action::BadUsage:
-        QTextStream(stderr) << "velmora: " << options.error << "\n\n"
-                            << Velmora::App::launchUsageText();
+        QTextStream(stderr) << "velmora: " << options.error << " (see velmora --help)\n";
         return 2;
     case LaunchOptions::Action::OpenWindow:
         break;

@@ -42,20 +42,21 @@ void LaunchOptionsTest::parsing_data()
         << QStringList{u"--version"_s, u"--help"_s} << Action::ShowHelp << QString() << QString();
     QTest::newRow("unknown long option")
         << QStringList{u"--bogus"_s, u"page.html"_s} << Action::BadUsage << QString()
-        << u"unknown option --bogus"_s;
+        << u"unknown option '--bogus'"_s;
     QTest::newRow("unknown short option")
-        << QStringList{u"-x"_s} << Action::BadUsage << QString() << u"unknown option -x"_s;
+        << QStringList{u"-x"_s} << Action::BadUsage << QString() << u"unknown option '-x'"_s;
     QTest::newRow("unknown option with terminal controls")
-        << QStringList{u"--\x1b]0;owned\x07\u202e"_s} << Action::BadUsage << QString()
-        << u"unknown option --\\x1b]0;owned\\x07\\u202e"_s;
+        << QStringList{u"--\x1b]0;owned\x07\n\u202e"_s} << Action::BadUsage << QString()
+        << u"unknown option '--\\x1b]0;owned\\x07\\n\\u202e'"_s;
     QTest::newRow("two files") << QStringList{u"a.html"_s, u"b.html"_s} << Action::BadUsage
                                << QString() << u"only one FILE can be opened"_s;
     QTest::newRow("Qt's options are Qt's")
         << QStringList{u"-platform"_s, u"offscreen"_s, u"--style=fusion"_s, u"-reverse"_s,
                        u"page.html"_s}
         << Action::OpenWindow << u"page.html"_s << QString();
-    QTest::newRow("Qt's option without its value") << QStringList{u"-style"_s} << Action::BadUsage
-                                                   << QString() << u"option -style needs a value"_s;
+    QTest::newRow("Qt's option without its value")
+        << QStringList{u"-style"_s} << Action::BadUsage << QString()
+        << u"option '-style' needs a value"_s;
     QTest::newRow("a file named like an option after --")
         << QStringList{u"--"_s, u"--help"_s} << Action::OpenWindow << u"--help"_s << QString();
 }
@@ -86,7 +87,7 @@ void LaunchOptionsTest::builtProgramAnswersWithoutADisplay_data()
                                << QByteArray("velmora " VELMORA_VERSION "\n") << QByteArray();
     QTest::newRow("unknown option")
         << QStringList{u"--bogus"_s} << 2 << QByteArray()
-        << QByteArray("velmora: unknown option --bogus\n\nUsage: velmora [FILE]");
+        << QByteArray("velmora: unknown option '--bogus' (see velmora --help)\n");
 }
 
 // The X11 platform is asked for and no display is there: a program that got as far as creating
