@@ -1,6 +1,7 @@
 #include "app/launch_options.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "ui/japanese_interface.h"
 #include "velmora_version.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    Velmora::Ui::setUpJapaneseInterface();
 
     Velmora::App::MainWindow *mainWindow = Velmora::App::startUp();
     // A file handed over by the desktop ("open with Velmora") opens as the open dialog would.

@@ -15,6 +15,7 @@
 #include "settings/sound_player.h"
 #include "settings/timeout_dialog.h"
 #include "ui/controls.h"
+#include "ui/failure_reason.h"
 #include "ui/fonts.h"
 #include "ui/prompter.h"
 #include "ui/twips.h"
@@ -340,8 +341,9 @@ void MainWindow::showClock()
 
 void MainWindow::openFileFromDialog()
 {
-    const QString path =
-        Ui::prompter().openFileName(this, u"Velmora"_s, u"HTMLファイル(*.htm,*.html) (*.htm*)"_s);
+    // The dialog starts in the folder of the file named in the path box.
+    const QString path = Ui::prompter().openFileName(this, u"Velmora"_s, Ui::HtmlFileFilter,
+                                                     Ui::folderOf(m_pathBox->text()));
     if (path.isEmpty()) {
         return;
     }
@@ -352,14 +354,27 @@ bool MainWindow::openFile(const QString &path)
 {
     QString reason;
     if (!m_document.load(path, &reason)) {
-        Ui::prompter().tell(this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, reason));
+        Ui::prompter().tell(
+            this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, Ui::japaneseReason(reason)));
         return false;
     }
     m_list->documentReloaded();
     m_pathBox->setText(path);
     m_fileView->setText(m_document.html.text());
     setStatus(u"[リンクチェック開始]ボタンを押し、リンク切れチェックをしてください。"_s);
+    tellOfUnreadableCharacters();
     return true;
+}
+
+// Said when the file is opened and only then: the finish of a check puts the same text back.
+void MainWindow::tellOfUnreadableCharacters()
+{
+    const qsizetype unreadable = m_document.file().invalidSequences;
+    if (unreadable > 0) {
+        Ui::prompter().tell(
+            this, u"このファイルには、文字として読めない部分があります（%1か所）。\n"
+                  u"その部分は、保存するファイルには元のまま残ります。"_s.arg(unreadable));
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -388,7 +403,8 @@ bool MainWindow::confirm(const QString &question)
 
 void MainWindow::tell(const QString &message)
 {
-    Ui::prompter().tell(this, message);
+    // A reason in the run's messages comes in the system's words.
+    Ui::prompter().tell(this, Ui::withJapaneseReasons(message));
 }
 
 void MainWindow::playCue(Engine::RunCue cue)

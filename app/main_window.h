@@ -75,6 +75,7 @@ private:
     void createMenus();
     void createStatusBar();
     void openHelpPage();
+    void tellOfUnreadableCharacters();
     void startCheck();
     void runLoadStep();
     void followOuterSize();

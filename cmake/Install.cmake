@@ -58,7 +58,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "terminal.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 # The Qt 6 libraries come from dpkg-shlibdeps; their plugins (platforms, multimedia back ends,
-# SVG) ship in the same Debian packages.
+# SVG) ship in the same Debian packages. Qt's own texts in Japanese need its translations.
 find_program(VELMORA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VELMORA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -66,6 +66,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6multimedia6, libqt6svg6")
 endif()
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${CPACK_DEBIAN_PACKAGE_DEPENDS} qt6-translations-l10n)
 # Japanese text needs a CJK font; the event sounds need GStreamer's wave decoder.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-ipafont-gothic, gstreamer1.0-plugins-good")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")

@@ -4,6 +4,7 @@
 #include "engine/html_document.h"
 #include "report/broken_link_window.h"
 #include "report/cleaned_copy.h"
+#include "ui/failure_reason.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ QString failureMessage(const QString &path, const QString &reason)
 {
     QString message = u"ファイルを保存できませんでした。\n"_s + path;
     if (!reason.isEmpty()) {
-        message += u'\n' + reason;
+        message += u'\n' + Ui::japaneseReason(reason);
     }
     return message;
 }
@@ -62,9 +63,11 @@ CleanedCopySave::~CleanedCopySave()
 
 bool CleanedCopySave::start()
 {
-    const QString chosen = Ui::prompter().saveFileName(m_window, u"Velmora"_s,
-                                                       u"HTMLファイル(*.htm,*.html) (*.htm*)"_s,
-                                                       m_window->dialogFileName());
+    // A fresh window's dialog offers no name and starts in the folder of the opened file.
+    const QString startPath = m_window->dialogFileName().isEmpty() ? Ui::folderOf(m_document.path())
+                                                                   : m_window->dialogFileName();
+    const QString chosen =
+        Ui::prompter().saveFileName(m_window, u"Velmora"_s, Ui::HtmlFileFilter, startPath);
     // The dialog waits in an event loop of its own; the window may have gone meanwhile.
     if (chosen.isEmpty() || !m_window) {
         return false;

@@ -114,8 +114,9 @@ void SoundDialog::done(int result)
 
 void SoundDialog::browse(QLineEdit *path)
 {
-    const QString chosen =
-        Ui::prompter().openFileName(this, QString(), u"サウンドファイル(*.wav) (*.wav)"_s);
+    // The dialog starts in the folder of the sound in that row.
+    const QString chosen = Ui::prompter().openFileName(
+        this, u"開く"_s, u"サウンドファイル(*.wav) (*.wav)"_s, Ui::folderOf(path->text()));
     if (!chosen.isEmpty()) {
         path->setText(chosen);
     }

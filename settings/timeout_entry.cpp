@@ -31,12 +31,29 @@ qint64 roundedMagnitude(QStringView whole, QStringView fraction)
     return up ? value + 1 : value;
 }
 
+// A Japanese input method types full-width forms by default: "９０", "－５", "９０．５". They are
+// read as their ASCII forms, and so is the minus sign U+2212; any other character stays as it is.
+QString withAsciiDigitsAndSigns(const QString &text)
+{
+    constexpr char16_t FullWidthOffset = u'０' - u'0';
+    QString ascii = text;
+    for (QChar &c : ascii) {
+        const char16_t code = c.unicode();
+        if ((code >= u'０' && code <= u'９') || code == u'＋' || code == u'－' || code == u'．') {
+            c = QChar(char16_t(code - FullWidthOffset));
+        } else if (code == u'\u2212') {
+            c = u'-';
+        }
+    }
+    return ascii;
+}
+
 } // namespace
 
 TimeoutEntry readTimeoutEntry(const QString &text)
 {
     static const QRegularExpression decimal(u"^([+-]?)(?:([0-9]+)(?:\\.([0-9]*))?|\\.([0-9]+))$"_s);
-    const QString trimmed = text.trimmed();
+    const QString trimmed = withAsciiDigitsAndSigns(text).trimmed();
     if (trimmed.isEmpty()) {
         return {TimeoutEntry::Problem::Empty, 0};
     }

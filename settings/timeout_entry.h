@@ -17,7 +17,8 @@ struct TimeoutEntry {
     qint32 seconds = 0;
 };
 
-// Blanks around the text are ignored; a fraction goes to the nearest whole number and a value
+// Full-width digits, signs and full stop count as their ASCII forms, and blanks around the text
+// (full-width ones too) are ignored; a fraction goes to the nearest whole number and a value
 // exactly halfway to the even one (90.5 gives 90, 91.5 gives 92). The digits are rounded as
 // written, so no binary fraction can tip a value over or under the half.
 TimeoutEntry readTimeoutEntry(const QString &text);

@@ -10,6 +10,7 @@
 #include "ui/twips.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,12 +47,19 @@ private Q_SLOTS:
     void openingAFileFillsTheBuffers();
     void menuItemOpensLikeTheButton();
     void cancellingTheDialogChangesNothing();
+    void openDialogStartsInTheFolderOfThePathBox_data();
+    void openDialogStartsInTheFolderOfThePathBox();
+    void unreadableCharactersAreToldOnce_data();
+    void unreadableCharactersAreToldOnce();
+    void unreadableFileIsToldAndChangesNothing_data();
     void unreadableFileIsToldAndChangesNothing();
     void answeringNoLeavesTheViewDisabled();
     void completedRunThroughTheWindow();
     void busyStateDisablesEverythingButAbort();
     void fileWithoutAnchorsPlaysOnlyTheFirstCue();
     void closingDuringARunEndsAtOnce();
+    void finishTellsInJapaneseWhyTheFileCannotBeReadAgain_data();
+    void finishTellsInJapaneseWhyTheFileCannotBeReadAgain();
     void clockShowsDateAndTime();
     void resizingFollowsTheRules();
     void layoutFollowsTheOuterSizeFromTheStart_data();
@@ -60,6 +68,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<App::MainWindow> makeWindow();
     QString writeFile(const QByteArray &bytes, const QString &name = u"page.html"_s);
+    std::unique_ptr<App::MainWindow> windowWaitingOnAHangingLink(const QString &path);
     QAction *action(App::MainWindow &window, const QString &name);
     template<typename T>
     T *child(QWidget &window, const QString &name)
@@ -220,16 +229,91 @@ void MainWindowTest::cancellingTheDialogChangesNothing()
     QVERIFY(m_prompter->messages.isEmpty());
 }
 
-void MainWindowTest::unreadableFileIsToldAndChangesNothing()
+void MainWindowTest::openDialogStartsInTheFolderOfThePathBox_data()
 {
-    const QString path = writeFile("<p>first</p>");
+    QTest::addColumn<QString>("pathBox"); // relative to the test folder; empty: an empty box
+    QTest::addColumn<QString>("startFolder");
+    QTest::newRow("empty path box: the working folder") << QString() << QString();
+    QTest::newRow("the opened file") << u"page.html"_s << u"."_s;
+    QTest::newRow("a typed path in a subfolder") << u"sub/other.html"_s << u"sub"_s;
+    QTest::newRow("a typed path that does not exist") << u"gone/x.html"_s << u"gone"_s;
+}
+
+void MainWindowTest::openDialogStartsInTheFolderOfThePathBox()
+{
+    QFETCH(QString, pathBox);
+    QFETCH(QString, startFolder);
+    auto window = makeWindow();
+    if (pathBox == u"page.html"_s) {
+        QVERIFY(window->openFile(writeFile("<p>x</p>")));
+    } else if (!pathBox.isEmpty()) {
+        child<QLineEdit>(*window, u"file"_s)->setText(m_dir.filePath(pathBox));
+    }
+    action(*window, u"open"_s)->trigger();
+    const QString expected =
+        startFolder.isEmpty() ? QString() : QDir::cleanPath(m_dir.filePath(startFolder));
+    QCOMPARE(m_prompter->dialogStartPaths, QStringList{expected});
+}
+
+void MainWindowTest::unreadableCharactersAreToldOnce_data()
+{
+    QTest::addColumn<QByteArray>("text"); // before the file's one link, to a dead page
+    QTest::addColumn<int>("unreadable");  // how many parts the notice counts; 0: no notice
+    QTest::newRow("UTF-8") << QByteArray("<p>\xe3\x83\xaa\xe3\x83\xb3\xe3\x82\xaf</p>") << 0;
+    QTest::newRow("Shift_JIS") << QByteArray("<p>\x83\x8a\x83\x93\x83\x4e</p>") << 0;
+    QTest::newRow("UTF-8 with a stray byte")
+        << QByteArray("<p>\xe3\x83\xaa\xe3\x83\xb3\xe3\x82\xaf\xe9\x9b\x86 \xff</p>") << 1;
+    QTest::newRow("UTF-8 with a cut character and a stray byte")
+        << QByteArray("<p>\xe3\x83\xaa\xe3\x83 \xe3\x82\xaf\xe9\x9b\x86 \x80</p>") << 2;
+}
+
+// The window says it when the file is opened; the finish of a check, which puts the same text
+// back, says it no more.
+void MainWindowTest::unreadableCharactersAreToldOnce()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, unreadable);
+    const QString path =
+        writeFile(text + "<a href=\"" + m_server->urlFor(u"/dead"_s).toUtf8() + "\">d</a>");
     auto window = makeWindow();
     QVERIFY(window->openFile(path));
-    const QString missing = m_dir.filePath(u"missing.html"_s);
-    m_prompter->fileNames.enqueue(missing);
+    const QStringList notice{
+        u"このファイルには、文字として読めない部分があります（%1か所）。\n"
+        u"その部分は、保存するファイルには元のまま残ります。"_s.arg(unreadable)};
+    QCOMPARE(m_prompter->messages, unreadable > 0 ? notice : QStringList());
+
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
+    QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
+    action(*window, u"start"_s)->trigger();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(window->brokenLinkList().window()->Rows(), 2);
+    QCOMPARE(m_prompter->messages, unreadable > 0 ? notice : QStringList());
+}
+
+void MainWindowTest::unreadableFileIsToldAndChangesNothing_data()
+{
+    QTest::addColumn<QString>("name"); // in the test folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << u"missing.html"_s
+                                  << u"そのようなファイルやフォルダはありません。"_s;
+    QTest::newRow("a path through a file")
+        << u"page.html/inner.html"_s << u"そのようなファイルやフォルダはありません。"_s;
+    QTest::newRow("a folder") << u"folder.html"_s << u"フォルダです。"_s;
+}
+
+void MainWindowTest::unreadableFileIsToldAndChangesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString path = writeFile("<p>first</p>");
+    QVERIFY(QDir(m_dir.path()).mkpath(u"folder.html"_s));
+    auto window = makeWindow();
+    QVERIFY(window->openFile(path));
+    const QString unreadable = m_dir.filePath(name);
+    m_prompter->fileNames.enqueue(unreadable);
     action(*window, u"open"_s)->trigger();
-    QCOMPARE(m_prompter->messages.size(), 1);
-    QVERIFY(m_prompter->messages.first().contains(missing));
+    QCOMPARE(m_prompter->messages,
+             QStringList{u"ファイルを開けませんでした。\n"_s + unreadable + u'\n' + reason});
     QCOMPARE(child<QLineEdit>(*window, u"file"_s)->text(), path);
     QCOMPARE(window->document().html.text(), u"<p>first</p>"_s);
 }
@@ -328,14 +412,25 @@ void MainWindowTest::fileWithoutAnchorsPlaysOnlyTheFirstCue()
     QVERIFY(!child<QLabel>(*window, u"Label1"_s)->isVisible());
 }
 
-void MainWindowTest::closingDuringARunEndsAtOnce()
+// Opens `path`, written with one link that never answers, and starts a check, which then waits.
+std::unique_ptr<App::MainWindow> MainWindowTest::windowWaitingOnAHangingLink(const QString &path)
 {
-    const QString path = writeFile("<a href=\"" + m_server->urlFor(u"/hang"_s).toUtf8() + "\">");
+    writeFile("<a href=\"" + m_server->urlFor(u"/hang"_s).toUtf8() + "\">", path);
     auto window = makeWindow();
-    QVERIFY(window->openFile(path));
+    if (!window->openFile(m_dir.filePath(path))) {
+        qWarning("cannot open %s", qPrintable(path));
+    }
     m_prompter->answers.enqueue(Ui::Answer::Yes);
     action(*window, u"start"_s)->trigger();
-    QTRY_COMPARE(m_server->openRequestCount(), 1);
+    if (!QTest::qWaitFor([this] { return m_server->openRequestCount() == 1; })) {
+        qWarning("the check did not fetch its link");
+    }
+    return window;
+}
+
+void MainWindowTest::closingDuringARunEndsAtOnce()
+{
+    auto window = windowWaitingOnAHangingLink(u"page.html"_s);
     QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
     window->close();
     QCOMPARE(m_processEnds, 1);
@@ -344,6 +439,35 @@ void MainWindowTest::closingDuringARunEndsAtOnce()
     QCOMPARE(finished.size(), 0);
     QVERIFY(!window->brokenLinkList().window()->isVisible());
     QCOMPARE(TestSupport::playedSounds().size(), 3); // linkfinish never plays
+}
+
+void MainWindowTest::finishTellsInJapaneseWhyTheFileCannotBeReadAgain_data()
+{
+    QTest::addColumn<bool>("fileForFolder"); // its folder is replaced by a file, or it is removed
+    QTest::newRow("removed") << false;
+    QTest::newRow("its folder replaced by a file") << true;
+}
+
+void MainWindowTest::finishTellsInJapaneseWhyTheFileCannotBeReadAgain()
+{
+    QFETCH(bool, fileForFolder);
+    QVERIFY(QDir(m_dir.path()).mkpath(u"site"_s));
+    auto window = windowWaitingOnAHangingLink(u"site/page.html"_s);
+    const QString path = m_dir.filePath(u"site/page.html"_s);
+    QVERIFY(QFile::remove(path));
+    if (fileForFolder) {
+        QVERIFY(QDir(m_dir.path()).rmdir(u"site"_s));
+        writeFile("a file where the folder was", u"site"_s);
+    }
+    m_prompter->answers.enqueue(Ui::Answer::Yes);
+    QSignalSpy finished(&window->checkRun(), &Engine::CheckRun::finished);
+    QTest::mouseClick(child<QPushButton>(*window, u"Command4"_s), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(m_prompter->messages.size(), 1);
+    const QStringList lines = m_prompter->messages.first().split(u'\n');
+    QCOMPARE(lines.value(0), u"ファイルを読み込み直せませんでした。"_s);
+    QCOMPARE(lines.value(1), path);
+    QCOMPARE(lines.value(2), u"そのようなファイルやフォルダはありません。"_s);
 }
 
 void MainWindowTest::clockShowsDateAndTime()

@@ -8,6 +8,7 @@
 #include "testsupport/gui/recording_sound_player.h"
 #include "testsupport/gui/scripted_prompter.h"
 #include "testsupport/http_server.h"
+#include "ui/japanese_interface.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -219,6 +220,8 @@ private:
 void WindowFitTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // Measured with the face and the texts the program shows them in.
+    QVERIFY(Ui::setUpJapaneseInterface());
     QVERIFY(m_folder.isValid());
     // The longest tip that ships decides whether the tip area is big enough.
     QFile shipped(QStringLiteral(VELMORA_BUILD_PROGRAM_DIR "/TIPOFDAY.TXT"));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -20,6 +21,10 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
 #endif
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,40 +43,6 @@ const QByteArray Cleaned = "<html>\r\n<p>\x82\xa0 dead</a>\r\n"
                            "<a href=\"http://live.example/\">live</a>\r\n"
                            "gone</A></p>\r\n</html>\r\n";
 
-// Records the name each save dialog offered, then answers from the scripted prompter.
-class OfferedNames final : public Velmora::Ui::Prompter {
-public:
-    explicit OfferedNames(Velmora::TestSupport::ScriptedPrompter &script)
-        : m_script(script)
-    {
-        Velmora::Ui::setPrompter(this);
-    }
-    ~OfferedNames() override { Velmora::Ui::setPrompter(&m_script); }
-    OfferedNames(const OfferedNames &) = delete;
-    OfferedNames &operator=(const OfferedNames &) = delete;
-
-    QStringList offered;
-
-    Velmora::Ui::Answer ask(QWidget *parent, const QString &text) override
-    {
-        return m_script.ask(parent, text);
-    }
-    void tell(QWidget *parent, const QString &text) override { m_script.tell(parent, text); }
-    QString openFileName(QWidget *parent, const QString &title, const QString &filter) override
-    {
-        return m_script.openFileName(parent, title, filter);
-    }
-    QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                         const QString &initialPath) override
-    {
-        offered.append(initialPath);
-        return m_script.saveFileName(parent, title, filter, initialPath);
-    }
-
-private:
-    Velmora::TestSupport::ScriptedPrompter &m_script;
-};
-
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -84,6 +55,28 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
 }
+
+#ifdef Q_OS_LINUX
+// Mounts a small file system at `folder` in a mount namespace of this process alone, so nothing
+// outside the test sees it and it goes with the process. Needs the right to mount (root).
+bool mountSmallDisk(const QString &folder)
+{
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;
+}
+
+// Writes to `path` until the disk is full.
+void fillDisk(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QByteArray block(4096, 'f');
+        while (file.write(block) > 0) {
+        }
+    }
+}
+#endif
 
 // Counts the events of one type that reach a widget while `counting` holds.
 class EventCounter final : public QObject {
@@ -119,7 +112,6 @@ class CleanedCopySaveTest final : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Velmora::TestSupport::ScriptedPrompter> m_script;
-    std::unique_ptr<OfferedNames> m_prompter;
     std::unique_ptr<QWidget> m_main;
     std::unique_ptr<HtmlDocument> m_document;
     std::unique_ptr<BrokenLinkList> m_list;
@@ -199,7 +191,6 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_script = std::make_unique<Velmora::TestSupport::ScriptedPrompter>();
-        m_prompter = std::make_unique<OfferedNames>(*m_script);
         m_main = std::make_unique<QWidget>();
         m_main->show();
         m_pagePath = path(u"page.htm"_s);
@@ -215,7 +206,6 @@ private Q_SLOTS:
         m_list.reset();
         m_main.reset();
         m_document.reset();
-        m_prompter.reset();
         m_script.reset();
         m_dir.reset();
     }
@@ -227,7 +217,8 @@ private Q_SLOTS:
         clickSave();
         QCOMPARE(m_script->dialogTitles, QStringList{u"Velmora"_s});
         QCOMPARE(m_script->dialogFilters, QStringList{u"HTMLファイル(*.htm,*.html) (*.htm*)"_s});
-        QCOMPARE(m_prompter->offered, QStringList{QString()});
+        // No name is offered; the dialog starts in the folder of the opened file.
+        QCOMPARE(m_script->dialogStartPaths, QStringList{m_dir->path()});
         QCOMPARE(m_document->hmirror.text(), before);
         QVERIFY(m_script->messages.isEmpty());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"page.htm"_s});
@@ -255,11 +246,11 @@ private Q_SLOTS:
         QVERIFY(!m_document->hmirror.text().contains(DeadTag, Qt::CaseInsensitive));
         QVERIFY(m_document->hmirror.text().contains(u"<a href=\"http://live.example/\">"_s));
 
-        // A fresh window's dialog starts without a name.
+        // A fresh window's dialog starts without a name, in the folder of the opened file.
         m_list->append(DeadTag);
         m_list->show();
         clickSave();
-        QCOMPARE(m_prompter->offered.last(), QString());
+        QCOMPARE(m_script->dialogStartPaths.last(), m_dir->path());
     }
 
     void walksMoreRowsThanASixteenBitCounter()
@@ -400,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(path(u"blocker"_s)));
         QVERIFY(QDir(m_dir->path()).mkdir(u"blocker"_s));
         QVERIFY(saveAs(target));
-        QCOMPARE(m_prompter->offered, (QStringList{QString(), target}));
+        QCOMPARE(m_script->dialogStartPaths, (QStringList{m_dir->path(), target}));
         QCOMPARE(m_script->messages.size(), 1);
         QCOMPARE(readBytes(target), Cleaned);
         QCOMPARE(window()->Rows(), 1);
@@ -417,6 +408,52 @@ private Q_SLOTS:
         verifyStillShown(shown);
         QVERIFY(QFileInfo(path(u"folder.html"_s)).isDir());
         QCOMPARE(readBytes(m_pagePath), Page);
+    }
+
+    void failedSaveTellsTheCauseInJapanese_data()
+    {
+        QTest::addColumn<QString>("target"); // in the test folder
+        QTest::addColumn<QString>("reason");
+        const QString noSuchFile = u"そのようなファイルやフォルダはありません。"_s;
+        QTest::newRow("a folder that does not exist") << u"missing/out.html"_s << noSuchFile;
+        QTest::newRow("a file where a folder should be") << u"blocker/out.html"_s << noSuchFile;
+        QTest::newRow("a folder as the target") << u"folder.html"_s << u"フォルダです。"_s;
+    }
+
+    void failedSaveTellsTheCauseInJapanese()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QVERIFY(writeBytes(path(u"blocker"_s), "a file, not a folder"));
+        QVERIFY(QDir(m_dir->path()).mkdir(u"folder.html"_s));
+        QVERIFY(!saveAs(path(target)));
+        QCOMPARE(m_script->messages, QStringList{u"ファイルを保存できませんでした。\n"_s +
+                                                 path(target) + u'\n' + reason});
+    }
+
+    // The target on a full disk keeps what it held, and the message says that the disk is full.
+    void fullDiskIsNamedAndTheTargetKept()
+    {
+#ifdef Q_OS_LINUX
+        const QString disk = path(u"disk"_s);
+        QVERIFY(QDir(m_dir->path()).mkdir(u"disk"_s));
+        if (!mountSmallDisk(disk)) {
+            QSKIP("needs the right to mount a file system");
+        }
+        const auto unmount =
+            qScopeGuard([&disk] { umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        const QString target = disk + u"/copy.html"_s;
+        QVERIFY(writeBytes(target, "the copy saved before"));
+        fillDisk(disk + u"/filler"_s);
+        QPointer<BrokenLinkWindow> shown = window();
+        QVERIFY(!saveAs(target));
+        QCOMPARE(readBytes(target), QByteArray("the copy saved before"));
+        QCOMPARE(m_script->messages, QStringList{u"ファイルを保存できませんでした。\n"_s + target +
+                                                 u'\n' + u"ディスクの空き容量が足りません。"_s});
+        verifyStillShown(shown);
+#else
+        QSKIP("needs Linux mount namespaces");
+#endif
     }
 
     void originalSurvivesASaveOverItThatFailsMidway()

@@ -289,15 +289,17 @@ private Q_SLOTS:
 
     void browseFillsTheRow()
     {
-        programState().sounds = {u"/a.wav"_s, u"/b.wav"_s, u"/c.wav"_s, u"/d.wav"_s};
+        programState().sounds = {u"/a.wav"_s, u"/b.wav"_s, u"/c.wav"_s, u"/音/d.wav"_s};
         SoundDialog *window = openWindow();
         m_prompter->fileNames.enqueue(u"/home/利用者/音/チャイム.wav"_s);
         click(row(window, 4), u"Command2"_s);
         QCOMPARE(pathBox(window, 4)->text(), u"/home/利用者/音/チャイム.wav"_s);
         QCOMPARE(pathBox(window, 3)->text(), u"/c.wav"_s);
-        QCOMPARE(m_prompter->dialogTitles, QStringList{QString()});
+        QCOMPARE(m_prompter->dialogTitles, QStringList{u"開く"_s});
         QCOMPARE(m_prompter->dialogFilters, QStringList{u"サウンドファイル(*.wav) (*.wav)"_s});
-        QCOMPARE(programState().sounds.linkfinish, u"/d.wav"_s); // until OK
+        // It starts in the folder of the row's sound.
+        QCOMPARE(m_prompter->dialogStartPaths, QStringList{u"/音"_s});
+        QCOMPARE(programState().sounds.linkfinish, u"/音/d.wav"_s); // until OK
     }
 
     void cancelledBrowseLeavesTheRow()

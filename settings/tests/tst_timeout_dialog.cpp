@@ -148,6 +148,9 @@ private Q_SLOTS:
         QTest::newRow("90.5 to even") << u"90.5"_s << 90;
         QTest::newRow("91.5 to even") << u"91.5"_s << 92;
         QTest::newRow("largest") << u"2147483647"_s << 2147483647;
+        QTest::newRow("full-width digits") << u"９０"_s << 90;
+        QTest::newRow("full-width in ideographic blanks") << u"\u3000４５\u3000"_s << 45;
+        QTest::newRow("full-width point") << u"９１．５"_s << 92;
     }
 
     void okAppliesAndKeepsTheWindowOpen()
@@ -225,6 +228,9 @@ private Q_SLOTS:
         QTest::newRow("beyond 32 bits") << u"99999999999"_s << u"「99999999999」は大きすぎます。"_s;
         QTest::newRow("zero") << u"0"_s << u"「0」は1秒未満"_s;
         QTest::newRow("negative") << u"-5"_s << u"「-5」は1秒未満"_s;
+        QTest::newRow("full-width minus") << u"－５"_s << u"「－５」は1秒未満"_s;
+        QTest::newRow("full-width letters")
+            << u"ａｂｃ"_s << u"「ａｂｃ」は数値として読めません。"_s;
     }
 
     void badEntryTellsWhyAndKeepsTheValue()

@@ -33,6 +33,15 @@ private Q_SLOTS:
         QTest::newRow("largest") << u"2147483647"_s << Problem::None << 2147483647;
         QTest::newRow("largest with small fraction")
             << u"2147483647.4"_s << Problem::None << 2147483647;
+        QTest::newRow("full-width digits") << u"９０"_s << Problem::None << 90;
+        QTest::newRow("full-width digits in ideographic blanks")
+            << u"\u3000\u3000１２０\u3000"_s << Problem::None << 120;
+        QTest::newRow("full-width and ASCII digits mixed") << u"1２"_s << Problem::None << 12;
+        QTest::newRow("full-width plus") << u"＋１５"_s << Problem::None << 15;
+        QTest::newRow("full-width point, to even") << u"９０．５"_s << Problem::None << 90;
+        QTest::newRow("full-width point, up") << u"９１．５"_s << Problem::None << 92;
+        QTest::newRow("full-width largest")
+            << u"２１４７４８３６４７"_s << Problem::None << 2147483647;
 
         QTest::newRow("empty") << QString() << Problem::Empty << 0;
         QTest::newRow("only blanks") << u"   "_s << Problem::Empty << 0;
@@ -44,7 +53,9 @@ private Q_SLOTS:
         QTest::newRow("comma") << u"90,5"_s << Problem::NotANumber << 0;
         QTest::newRow("lone point") << u"."_s << Problem::NotANumber << 0;
         QTest::newRow("lone sign") << u"-"_s << Problem::NotANumber << 0;
-        QTest::newRow("full-width digits") << u"９０"_s << Problem::NotANumber << 0;
+        QTest::newRow("full-width letters") << u"ａｂｃ"_s << Problem::NotANumber << 0;
+        QTest::newRow("circled digit") << u"\u2460"_s << Problem::NotANumber << 0;
+        QTest::newRow("superscript digit") << u"9\u00b2"_s << Problem::NotANumber << 0;
         QTest::newRow("hexadecimal") << u"0x10"_s << Problem::NotANumber << 0;
 
         QTest::newRow("one beyond 32 bits") << u"2147483648"_s << Problem::TooLarge << 0;
@@ -57,6 +68,10 @@ private Q_SLOTS:
         QTest::newRow("negative") << u"-5"_s << Problem::NotPositive << 0;
         QTest::newRow("minus zero") << u"-0"_s << Problem::NotPositive << 0;
         QTest::newRow("far below 32 bits") << u"-99999999999"_s << Problem::NotPositive << 0;
+        QTest::newRow("full-width minus") << u"－５"_s << Problem::NotPositive << 0;
+        QTest::newRow("minus sign") << u"\u22125"_s << Problem::NotPositive << 0;
+        QTest::newRow("full-width beyond 32 bits")
+            << u"２１４７４８３６４８"_s << Problem::TooLarge << 0;
     }
 
     void readsTheEntry()

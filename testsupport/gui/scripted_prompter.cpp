@@ -30,21 +30,24 @@ void ScriptedPrompter::tell(QWidget *, const QString &text)
     messages.append(text);
 }
 
-QString ScriptedPrompter::openFileName(QWidget *, const QString &title, const QString &filter)
+QString ScriptedPrompter::openFileName(QWidget *, const QString &title, const QString &filter,
+                                       const QString &startFolder)
 {
-    return nextFileName(title, filter);
+    return nextFileName(title, filter, startFolder);
 }
 
 QString ScriptedPrompter::saveFileName(QWidget *, const QString &title, const QString &filter,
-                                       const QString &)
+                                       const QString &startPath)
 {
-    return nextFileName(title, filter);
+    return nextFileName(title, filter, startPath);
 }
 
-QString ScriptedPrompter::nextFileName(const QString &title, const QString &filter)
+QString ScriptedPrompter::nextFileName(const QString &title, const QString &filter,
+                                       const QString &startPath)
 {
     dialogTitles.append(title);
     dialogFilters.append(filter);
+    dialogStartPaths.append(startPath);
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 

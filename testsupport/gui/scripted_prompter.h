@@ -28,6 +28,7 @@ public:
     QStringList messages;  // texts of tell()
     QStringList dialogTitles;
     QStringList dialogFilters;
+    QStringList dialogStartPaths; // where each file dialog would have started
     QStringList unexpected;
 
     // Runs while a question is open, before its answer is taken: lets a test act "during" a
@@ -36,12 +37,13 @@ public:
 
     Ui::Answer ask(QWidget *parent, const QString &text) override;
     void tell(QWidget *parent, const QString &text) override;
-    QString openFileName(QWidget *parent, const QString &title, const QString &filter) override;
+    QString openFileName(QWidget *parent, const QString &title, const QString &filter,
+                         const QString &startFolder) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &filter,
-                         const QString &initialPath) override;
+                         const QString &startPath) override;
 
 private:
-    QString nextFileName(const QString &title, const QString &filter);
+    QString nextFileName(const QString &title, const QString &filter, const QString &startPath);
 };
 
 } // namespace Velmora::TestSupport
