@@ -35,6 +35,7 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,6 +64,12 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_webFetch(new Engine::WebFetch(this))
     , m_endProcess([] { QCoreApplication::exit(0); })
+    , m_frameMargins([this] {
+        const QRect outer = frameGeometry();
+        const QRect client = geometry();
+        return QMargins(client.left() - outer.left(), client.top() - outer.top(),
+                        outer.right() - client.right(), outer.bottom() - client.bottom());
+    })
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Velmora"_s);
@@ -265,6 +272,9 @@ void MainWindow::showEvent(QShowEvent *event)
     if (!m_placed) {
         // Centred on the screen when first shown.
         m_placed = true;
+        // A reparenting window manager frames the window only after it is shown, and no event
+        // tells when; the window's first exposure comes after it.
+        windowHandle()->installEventFilter(this);
         if (const QScreen *screen = this->screen()) {
             QRect frame = frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
@@ -275,11 +285,12 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::runLoadStep()
 {
-    const int frameHeight = 0; // the window manager's frame is not known before the first show
-    resize(Ui::twipsToPixels(DesignedWidth, this),
-           Ui::twipsToPixels(LoadHeight, this) - frameHeight);
+    // The frame is not known before the window is framed, so the size set is the window's own;
+    // the layout follows the outer size, frame included, from the first appearance on.
+    resize(Ui::twipsToPixels(DesignedWidth, this), Ui::twipsToPixels(LoadHeight, this));
     m_layout = MainLayout::afterLoad();
     applyLayout();
+    followOuterSize();
     setStatus(u"[...]ボタンクリックし、HTMLファイルを開いてください。"_s);
     m_tipsAtStartupAction->setChecked(Settings::programState().showTips == 1);
     m_list->prepare();
@@ -302,13 +313,27 @@ void MainWindow::applyLayout()
     place(m_abortButton, m_layout.abortButton);
 }
 
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        followOuterSize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    followOuterSize();
+}
+
+// The resize rule works on the window's outer size, its frame included.
+void MainWindow::followOuterSize()
+{
     if (isMinimized()) {
         return;
     }
-    const QSize outer = frameGeometry().size();
+    const QSize outer = size().grownBy(m_frameMargins());
     if (relayout(m_layout, Ui::pixelsToTwips(outer.width(), this),
                  Ui::pixelsToTwips(outer.height(), this))) {
         applyLayout();
@@ -344,6 +369,7 @@ bool MainWindow::openFile(const QString &path)
             this, u"ファイルを開けませんでした。\n%1\n%2"_s.arg(path, Ui::japaneseReason(reason)));
         return false;
     }
+    m_list->documentReloaded();
     m_pathBox->setText(path);
     m_fileView->setText(m_document.html.text());
     setStatus(u"[リンクチェック開始]ボタンを押し、リンク切れチェックをしてください。"_s);
@@ -487,6 +513,7 @@ QString MainWindow::pathBoxText()
 
 void MainWindow::documentReloaded()
 {
+    m_list->documentReloaded();
     m_fileView->setText(m_document.html.text());
 }
 

@@ -6,6 +6,7 @@
 #include "engine/web_fetch.h"
 
 #include <QMainWindow>
+#include <QMargins>
 
 #include <functional>
 #include <memory>
@@ -56,9 +57,16 @@ public:
 
     // What ends the process once the window has closed; tests replace it.
     void setProcessEnd(std::function<void()> endProcess) { m_endProcess = std::move(endProcess); }
+    // What the window manager's frame adds around the window, as far as it is known; tests
+    // replace it to simulate a frame.
+    void setFrameMargins(std::function<QMargins()> frameMargins)
+    {
+        m_frameMargins = std::move(frameMargins);
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -70,6 +78,7 @@ private:
     void tellOfUnreadableCharacters();
     void startCheck();
     void runLoadStep();
+    void followOuterSize();
     void applyLayout();
     void showClock();
     void setMenusEnabled(bool enabled);
@@ -105,6 +114,7 @@ private:
     bool m_waitCursor = false;
     bool m_placed = false;
     std::function<void()> m_endProcess;
+    std::function<QMargins()> m_frameMargins;
 
     QLineEdit *m_pathBox = nullptr;           // file
     QPushButton *m_openButton = nullptr;      // Command1

@@ -86,12 +86,46 @@ void BrokenLinkList::discard()
     old->deleteLater();
 }
 
+void BrokenLinkList::documentReloaded()
+{
+    if (m_save) {
+        m_save->documentReloaded();
+    }
+}
+
 void BrokenLinkList::save()
 {
-    QPointer<BrokenLinkWindow> window = m_window;
-    if (window && saveCleanedCopyFromList(*window, m_document) && window == m_window) {
-        reset();
+    if (!m_window || m_save) {
+        return;
     }
+    auto *save = new CleanedCopySave(*m_window, m_document, this);
+    if (!save->start()) {
+        delete save;
+        return;
+    }
+    m_save = save;
+    connect(save, &CleanedCopySave::finished, this,
+            [this, save, window = m_window, savedRows = m_window->Rows()](bool written) {
+                m_save = nullptr;
+                save->deleteLater();
+                saveEnded(window, savedRows, written);
+            });
+}
+
+void BrokenLinkList::saveEnded(const QPointer<BrokenLinkWindow> &window, int savedRows,
+                               bool written)
+{
+    // The window's close box waits for the save; only a reset from outside discards it sooner.
+    if (written && window && window == m_window) {
+        // Entries that a run appended during the save come after the reset, as they would
+        // have come after a save made at once.
+        const QStringList later = window->entries(savedRows);
+        reset();
+        for (const QString &tag : later) {
+            append(tag);
+        }
+    }
+    Q_EMIT saveFinished(written);
 }
 
 } // namespace Velmora::Report

@@ -14,6 +14,7 @@ struct RunSummary;
 namespace Velmora::Report {
 
 class BrokenLinkWindow;
+class CleanedCopySave;
 
 // The life of the broken-link list window: absent until first used and again after its close
 // box, hidden after the main window's load step and after every answer, shown at the finish of
@@ -39,18 +40,27 @@ public:
     void show();
     // Discards the window with its list and prepares a fresh, hidden one with the header alone.
     void reset();
+    // The document's buffers were loaded again (a file opened, a run finished): a save in
+    // progress leaves hmirror as loaded.
+    void documentReloaded();
 
     // The window, or nullptr while it is absent.
     BrokenLinkWindow *window() const { return m_window; }
+
+Q_SIGNALS:
+    // A save that got past its dialog has ended; after a written copy the list has been reset.
+    void saveFinished(bool written);
 
 private:
     BrokenLinkWindow *ensureWindow();
     void discard();
     void save();
+    void saveEnded(const QPointer<BrokenLinkWindow> &window, int savedRows, bool written);
 
     Engine::HtmlDocument &m_document;
     QPointer<QWidget> m_mainWindow;
     QPointer<BrokenLinkWindow> m_window;
+    QPointer<CleanedCopySave> m_save; // while a save runs
 };
 
 } // namespace Velmora::Report

@@ -72,8 +72,8 @@ void BrokenLinkWindow::buildControls()
     m_grid->setGeometry(Ui::twipRect(240, 480, 6255, 2295, this));
     m_grid->setFont(Ui::dialogFont());
     m_grid->setColumnCount(1);
-    m_grid->horizontalHeader()->hide();
-    m_grid->verticalHeader()->hide();
+    setUpFixedHeaderRow();
+    setUpEntryRows();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -102,45 +102,78 @@ void BrokenLinkWindow::buildControls()
     setTabOrder(m_dontSave, m_grid);
 }
 
+void BrokenLinkWindow::setUpFixedHeaderRow()
+{
+    // Row 0 is the grid's fixed row: the view's header, which stays at the top while the entries
+    // scroll, moves sideways with the column, and is never painted as a selected entry.
+    QHeaderView *header = m_grid->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_grid->setHorizontalHeaderItem(0, new QTableWidgetItem);
+}
+
+void BrokenLinkWindow::setUpEntryRows()
+{
+    // Each entry row holds one line of the grid's font with a pixel of air above and below, and
+    // the grid line under it, so the designed grid shows about eight entries.
+    constexpr int airAboveAndBelow = 2;
+    const int gridLine = m_grid->showGrid() ? 1 : 0;
+    QHeaderView *rows = m_grid->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(QFontMetrics(m_grid->font()).height() + airAboveAndBelow +
+                                gridLine);
+}
+
 void BrokenLinkWindow::loadStep()
 {
     m_grid->setColumnWidth(0, Ui::twipsToPixels(ColumnWidthTwips, this));
-    m_grid->setRowCount(1);
-    QTableWidgetItem *header = makeCell(QString());
-    QFont bold = m_grid->font();
-    bold.setBold(true);
-    header->setFont(bold);
-    header->setBackground(palette().button());
-    header->setForeground(palette().buttonText());
-    m_grid->setItem(0, 0, header);
+    m_grid->setRowCount(0);
     setRow(0);
     setText(HeaderText);
 }
 
 int BrokenLinkWindow::Rows() const
 {
-    return m_grid->rowCount();
+    return m_grid->rowCount() + 1;
 }
 
 int BrokenLinkWindow::Row() const
 {
-    return m_grid->currentRow();
+    const QModelIndex current = m_grid->currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
 }
 
 void BrokenLinkWindow::setRow(int row)
 {
-    m_grid->setCurrentCell(row, 0);
+    if (row == 0) {
+        // Set explicitly, no current index also keeps the view from making the first entry
+        // current when the grid takes the focus by the Tab key.
+        m_grid->clearSelection();
+        m_grid->setCurrentIndex(QModelIndex());
+    } else {
+        m_grid->setCurrentCell(row - 1, 0);
+    }
+}
+
+QTableWidgetItem *BrokenLinkWindow::cell(int row) const
+{
+    return row == 0 ? m_grid->horizontalHeaderItem(0) : m_grid->item(row - 1, 0);
 }
 
 QString BrokenLinkWindow::Text() const
 {
-    const QTableWidgetItem *item = m_grid->item(Row(), 0);
+    const QTableWidgetItem *item = cell(Row());
     return item ? item->text() : QString();
 }
 
 void BrokenLinkWindow::setText(const QString &text)
 {
-    if (QTableWidgetItem *item = m_grid->item(Row(), 0)) {
+    if (QTableWidgetItem *item = cell(Row())) {
         item->setText(text);
     }
 }
@@ -154,7 +187,7 @@ void BrokenLinkWindow::AddItem(const QString &tag)
 
 void BrokenLinkWindow::setRowTip(int row, const QString &tip)
 {
-    if (QTableWidgetItem *item = m_grid->item(row, 0)) {
+    if (QTableWidgetItem *item = row > 0 ? cell(row) : nullptr) {
         // Converted to markup of its own, so that no "<" of an error text is read as a tag.
         item->setToolTip(tip.isEmpty() ? QString() : Qt::convertFromPlainText(tip));
     }
@@ -162,7 +195,7 @@ void BrokenLinkWindow::setRowTip(int row, const QString &tip)
 
 QString BrokenLinkWindow::rowTip(int row) const
 {
-    const QTableWidgetItem *item = m_grid->item(row, 0);
+    const QTableWidgetItem *item = cell(row);
     return item ? item->toolTip() : QString();
 }
 
@@ -193,14 +226,20 @@ QString BrokenLinkWindow::summary() const
     return m_summary ? m_summary->text() : QString();
 }
 
-QStringList BrokenLinkWindow::entries() const
+QStringList BrokenLinkWindow::entries(int firstRow) const
 {
     QStringList rows;
-    rows.reserve(Rows() - 1);
-    for (int row = 1; row < Rows(); ++row) {
-        rows.append(m_grid->item(row, 0)->text());
+    for (int row = std::max(firstRow, 1); row < Rows(); ++row) {
+        rows.append(cell(row)->text());
     }
     return rows;
+}
+
+void BrokenLinkWindow::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_dontSave->setEnabled(!saving);
 }
 
 bool BrokenLinkWindow::eventFilter(QObject *watched, QEvent *event)
@@ -231,6 +270,10 @@ void BrokenLinkWindow::keyPressEvent(QKeyEvent *event)
 
 void BrokenLinkWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_saving) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     if (event->isAccepted()) {
         Q_EMIT closed();

@@ -7,15 +7,16 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace Velmora::Report {
 
 // `Form8`: the list of the dead anchors' tags found by the link check runs, with the question
 // whether a copy of the file without them is to be saved.
 //
-// The grid `linkgire` holds the header "リンク切れアドレス" as its row 0 and one tag per further
-// row. The grid functions keep the grid control's names and count the header as a row, so
-// entries are rows 1 to Rows() - 1.
+// The grid `linkgire` holds the header "リンク切れアドレス" as its fixed row 0 and one tag per
+// further row. The grid functions keep the grid control's names and count the header as a row,
+// so entries are rows 1 to Rows() - 1; Row() 0 means that the header is the current cell.
 class BrokenLinkWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BrokenLinkWindow)
@@ -40,8 +41,11 @@ public:
     void setSummary(const QString &text);
     QString summary() const;
 
-    // Rows 1 to Rows() - 1, blank ones included.
-    QStringList entries() const;
+    // Rows `firstRow` to Rows() - 1, blank ones included: all entries by default.
+    QStringList entries(int firstRow = 1) const;
+
+    // While a save runs its buttons are off and the close box waits for it.
+    void setSaving(bool saving);
 
     // The save dialog's file name: empty in a fresh window, the last chosen target afterwards.
     QString dialogFileName() const { return m_dialogFileName; }
@@ -59,13 +63,17 @@ protected:
 
 private:
     void buildControls();
+    void setUpFixedHeaderRow();
+    void setUpEntryRows();
     void loadStep();
+    QTableWidgetItem *cell(int row) const;
 
     QTableWidget *m_grid = nullptr;    // linkgire
     QPushButton *m_save = nullptr;     // Command1
     QPushButton *m_dontSave = nullptr; // Command2
     QLabel *m_summary = nullptr;       // Label4, below the buttons; made by the first summary
     QString m_dialogFileName;
+    bool m_saving = false;
 };
 
 } // namespace Velmora::Report

@@ -1,9 +1,12 @@
 #include "ui/shell.h"
 
-#include <QApplication>
-#include <QDesktopServices>
+#include "ui/default_applications.h"
+#include "ui/desktop_entry.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QUrl>
-#include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,20 +23,50 @@ bool isAddress(const QString &target)
     return false;
 }
 
+// An HTML document, by its name: the help page may be missing, and the MIME database need not
+// know HTML where the XDG folders are few.
+bool isHtmlDocument(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"html" || suffix == u"htm" || suffix == u"xhtml";
+}
+
+// The application the desktop would open `url` with; an HTML document goes to the web browser.
+std::optional<DesktopEntry> handlerOf(const QUrl &url)
+{
+    const DesktopApplications applications;
+    if (!url.isLocalFile()) {
+        return applications.defaultFor(u"x-scheme-handler/"_s + url.scheme());
+    }
+    if (isHtmlDocument(url.toLocalFile())) {
+        return applications.webBrowser();
+    }
+    return applications.defaultFor(QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name());
+}
+
+bool start(const DesktopEntry &application, const QUrl &url)
+{
+    QStringList command = commandForOpening(application, url);
+    if (command.isEmpty()) {
+        return false;
+    }
+    const QString program = command.takeFirst();
+    return QProcess::startDetached(program, command, application.workingDirectory);
+}
+
 class DesktopShell final : public Shell {
 public:
-    // The desktop service opens the target in its own window: Qt's service has no notion of an
-    // owner window, so `owner` only documents on whose behalf the request is made.
+    // The program is started on its own, without a shell between, and not waited for. It opens
+    // its own window: a started program has no notion of an owner window, so `owner` only
+    // documents on whose behalf the request is made.
     bool open(const QString &target, QWidget *) override
     {
         const QUrl url = shellTargetUrl(target);
-        if (!url.isValid() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        if (!url.isValid()) {
             return false;
         }
-        // false here means that the desktop took the request but found nothing to open it with;
-        // such a request ends silently.
-        QDesktopServices::openUrl(url);
-        return true;
+        const std::optional<DesktopEntry> handler = handlerOf(url);
+        return handler && !startsThisProgram(*handler) && start(*handler, url);
     }
 };
 

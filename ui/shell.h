@@ -14,10 +14,11 @@ class Shell {
 public:
     virtual ~Shell();
 
-    // Returns false only when the request cannot be made at all: the target does not form an
-    // address, or there is no desktop service to hand it to. What becomes of a request that was
-    // handed over (no associated program, a missing file) is not examined and gives true.
-    // `owner` is the window on whose behalf the request is made.
+    // Returns false when the request cannot be carried out: the target does not form an
+    // address, no program is associated with it, the associated program is this very one, or
+    // it cannot be started. A local HTML document opens in the user's web browser, never in
+    // this program, whatever the desktop associates HTML documents with. `owner` is the window
+    // on whose behalf the request is made.
     virtual bool open(const QString &target, QWidget *owner) = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "testsupport/gui/recording_sound_player.h"
 #include "testsupport/gui/scripted_prompter.h"
 #include "testsupport/http_server.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Velmora;
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void finishTellsInJapaneseWhyTheFileCannotBeReadAgain();
     void clockShowsDateAndTime();
     void resizingFollowsTheRules();
+    void layoutFollowsTheOuterSizeFromTheStart_data();
+    void layoutFollowsTheOuterSizeFromTheStart();
 
 private:
     std::unique_ptr<App::MainWindow> makeWindow();
@@ -488,6 +492,51 @@ void MainWindowTest::resizingFollowsTheRules()
     auto *progress = child<QProgressBar>(*window, u"Progress"_s);
     auto *abort = child<QPushButton>(*window, u"Command4"_s);
     QCOMPARE(abort->x(), progress->x() + progress->width());
+}
+
+void MainWindowTest::layoutFollowsTheOuterSizeFromTheStart_data()
+{
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<bool>("framedAfterShow");
+    QTest::newRow("no frame") << QMargins() << false;
+    QTest::newRow("frame known when shown") << QMargins(1, 20, 1, 5) << false;
+    // A reparenting window manager frames the window after it is shown and then exposes it.
+    QTest::newRow("frame put on after the window is shown") << QMargins(1, 20, 1, 5) << true;
+}
+
+// The layout of a freshly shown window is the one the resize rule gives for its outer size, so
+// the first resize, even back to the same size, moves nothing.
+void MainWindowTest::layoutFollowsTheOuterSizeFromTheStart()
+{
+    QFETCH(QMargins, frame);
+    QFETCH(bool, framedAfterShow);
+    QMargins known = framedAfterShow ? QMargins() : frame;
+    auto window = std::make_unique<App::MainWindow>();
+    window->setProcessEnd([this] { ++m_processEnds; });
+    window->setFrameMargins([&known] { return known; });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    if (framedAfterShow) {
+        known = frame;
+        QWindow *handle = window->windowHandle();
+        QExposeEvent exposure{QRegion(QRect(QPoint(), handle->size()))};
+        QCoreApplication::sendEvent(handle, &exposure);
+    }
+
+    const QSize outer = window->size().grownBy(frame);
+    App::MainLayout expected = App::MainLayout::afterLoad();
+    QVERIFY(App::relayout(expected, Ui::pixelsToTwips(outer.width(), window.get()),
+                          Ui::pixelsToTwips(outer.height(), window.get())));
+    QCOMPARE(window->currentLayout(), expected);
+    auto *progress = child<QProgressBar>(*window, u"Progress"_s);
+    QCOMPARE(progress->geometry(), Ui::twipRect(expected.progressBar, window.get()));
+
+    const QSize shown = window->size();
+    window->resize(shown + QSize(40, 30));
+    QTRY_VERIFY(window->currentLayout() != expected);
+    window->resize(shown);
+    QTRY_COMPARE(window->currentLayout(), expected);
+    QCOMPARE(progress->geometry(), Ui::twipRect(expected.progressBar, window.get()));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -167,8 +167,11 @@ void WindowWorkflowsTest::hundredMegabyteFileOpensChecksAndSaves()
 
     const QString out = m_dir.filePath(u"clean.html"_s);
     m_prompter->fileNames.enqueue(out);
+    QSignalSpy saved(&window->brokenLinkList(), &Report::BrokenLinkList::saveFinished);
     QTest::mouseClick(window->brokenLinkList().window()->findChild<QPushButton *>(u"Command1"_s),
                       Qt::LeftButton);
+    QVERIFY(saved.wait(60000));
+    QCOMPARE(saved.at(0).at(0).toBool(), true);
     QFile written(out);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll() == file.mid(dead.size()));

@@ -1,5 +1,5 @@
 // The three shell requests: what each hands over, with which owner, and what it shows when the
-// shell cannot be reached. The link labels are clicked in the real about and tips windows.
+// shell reports a failure. The link labels are clicked in the real about and tips windows.
 #include "engine/program_folder.h"
 #include "extras/about_window.h"
 #include "extras/links.h"
@@ -119,7 +119,7 @@ void TestLinks::run(Handler handler)
 void TestLinks::handlers_data()
 {
     QTest::addColumn<Handler>("handler");
-    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<bool>("succeeds");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");
 
@@ -139,20 +139,20 @@ void TestLinks::handlers_data()
     for (const auto &row : rows) {
         QTest::addRow("%s, handed over", row.name)
             << row.handler << true << row.target << QString();
-        QTest::addRow("%s, shell unreachable", row.name)
+        QTest::addRow("%s, the shell reports a failure", row.name)
             << row.handler << false << row.target << row.message;
     }
 }
 
-// help.html is not in the program folder here: the shell is asked all the same, and only a
-// shell that cannot be reached brings up a message.
+// help.html is not in the program folder here: the shell is asked all the same, and a message
+// comes up only when the shell reports that the request failed.
 void TestLinks::handlers()
 {
     QFETCH(Handler, handler);
-    QFETCH(bool, reachable);
+    QFETCH(bool, succeeds);
     QFETCH(QString, target);
     QFETCH(QString, message);
-    m_shell->reachable = reachable;
+    m_shell->succeeds = succeeds;
 
     run(handler);
 

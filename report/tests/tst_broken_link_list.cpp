@@ -120,6 +120,57 @@ private Q_SLOTS:
         QCOMPARE(buttonOf(window, u"Command2"_s)->text(), u"保存しない"_s);
     }
 
+    // Row 0 is the grid's fixed row: scrolled to the last of 20 entries, the header is still at
+    // the top, as the header, and nothing of it is selected.
+    void headerStaysAtTheTopWhenScrolledToTheEnd()
+    {
+        for (int i = 1; i <= 20; ++i) {
+            m_list->append(u"<a href=\"http://%1.example/\">"_s.arg(i));
+        }
+        m_list->show();
+        BrokenLinkWindow *window = m_list->window();
+        QTableWidget *grid = gridOf(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        grid->scrollToBottom();
+
+        const QHeaderView *header = grid->horizontalHeader();
+        QVERIFY(header->isVisible());
+        QCOMPARE(grid->horizontalHeaderItem(0)->text(), Header);
+        QCOMPARE(header->mapTo(grid, QPoint(0, 0)).y(), grid->frameWidth());
+        QCOMPARE(grid->viewport()->mapTo(grid, QPoint(0, 0)).y(),
+                 grid->frameWidth() + header->height());
+        QVERIFY(grid->rowViewportPosition(0) < 0);
+        const int last = grid->rowCount() - 1;
+        QVERIFY(grid->rowViewportPosition(last) + grid->rowHeight(last) <=
+                grid->viewport()->height());
+        QCOMPARE(window->Rows(), 21);
+        QCOMPARE(window->entries().last(), u"<a href=\"http://20.example/\">"_s);
+
+        // The load step leaves the header current, and the header is no selected entry.
+        QCOMPARE(window->Row(), 0);
+        QVERIFY(grid->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(!grid->currentIndex().isValid());
+    }
+
+    // Rows as tall as the 9-point font needs: the designed grid shows about eight entries, and
+    // no entry's text is cut at the top or the bottom.
+    void designedGridShowsAboutEightEntries()
+    {
+        for (int i = 1; i <= 20; ++i) {
+            m_list->append(TagA);
+        }
+        m_list->show();
+        QTableWidget *grid = gridOf(m_list->window());
+        QVERIFY(QTest::qWaitForWindowExposed(m_list->window()));
+        const int rowHeight = grid->rowHeight(0);
+        const int shown = grid->viewport()->height() / rowHeight;
+        QVERIFY2(shown >= 7 && shown <= 9, qPrintable(u"%1 entries shown"_s.arg(shown)));
+        const int gridLine = grid->showGrid() ? 1 : 0;
+        QVERIFY(rowHeight - gridLine >= QFontMetrics(grid->font()).height());
+        QCOMPARE(grid->font().pointSizeF(), 9.0);
+        QCOMPARE(grid->horizontalHeader()->font().pointSizeF(), 9.0);
+    }
+
     void appendWhileAbsentCreatesAHiddenWindow()
     {
         m_list->append(TagA);
@@ -314,11 +365,11 @@ private Q_SLOTS:
         BrokenLinkWindow *window = m_list->window();
         QTableWidget *grid = gridOf(window);
         QCOMPARE(window->entries(), QStringList{tag});
-        QVERIFY(!grid->cellWidget(1, 0));
+        QVERIFY(!grid->cellWidget(0, 0));
         auto *delegate = qobject_cast<QStyledItemDelegate *>(
-            grid->itemDelegateForIndex(grid->model()->index(1, 0)));
+            grid->itemDelegateForIndex(grid->model()->index(0, 0)));
         QVERIFY(delegate);
-        QCOMPARE(delegate->displayText(grid->item(1, 0)->data(Qt::DisplayRole), QLocale()), tag);
+        QCOMPARE(delegate->displayText(grid->item(0, 0)->data(Qt::DisplayRole), QLocale()), tag);
     }
 
     void entriesAreReadOnly()
@@ -326,7 +377,7 @@ private Q_SLOTS:
         m_list->append(TagA);
         m_list->show();
         QTableWidget *grid = gridOf(m_list->window());
-        QVERIFY(!(grid->item(1, 0)->flags() & Qt::ItemIsEditable));
+        QVERIFY(!(grid->item(0, 0)->flags() & Qt::ItemIsEditable));
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         m_list->window()->setRow(1);
         QTest::keyClick(grid, Qt::Key_F2);

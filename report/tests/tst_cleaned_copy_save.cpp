@@ -9,9 +9,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -74,6 +78,32 @@ void fillDisk(const QString &path)
 }
 #endif
 
+// Counts the events of one type that reach a widget while `counting` holds.
+class EventCounter final : public QObject {
+public:
+    EventCounter(QObject *watched, QEvent::Type type, std::function<bool()> counting)
+        : m_type(type)
+        , m_counting(std::move(counting))
+    {
+        watched->installEventFilter(this);
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type && m_counting()) {
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<bool()> m_counting;
+};
+
 } // namespace
 
 class CleanedCopySaveTest final : public QObject {
@@ -93,6 +123,20 @@ private:
 
     void clickSave() { window()->findChild<QPushButton *>(u"Command1"_s)->click(); }
 
+    // Presses "保存する" with `chosen` as the dialog's answer and waits for the save to end;
+    // true when the copy was written.
+    bool saveAs(const QString &chosen)
+    {
+        m_script->fileNames.enqueue(chosen);
+        QSignalSpy finished(m_list.get(), &BrokenLinkList::saveFinished);
+        clickSave();
+        if (finished.isEmpty() && !finished.wait(60000)) {
+            qWarning("the save did not end");
+            return false;
+        }
+        return finished.at(0).at(0).toBool();
+    }
+
     // The list as a finished run leaves it: both dead tags, one blanked entry between them.
     void showList()
     {
@@ -104,6 +148,34 @@ private:
         window()->setRow(2);
         window()->setText(QString());
         window()->setRow(0);
+    }
+
+    // A shown list of `count` dead tags, each in a paragraph of its own in the opened file;
+    // returns the bytes that the cleaned copy of the file holds.
+    QByteArray showLargeList(int count)
+    {
+        QByteArray page;
+        QByteArray cleaned;
+        m_list->reset();
+        for (int i = 0; i < count; ++i) {
+            const QByteArray tag =
+                "<a href=\"http://host" + QByteArray::number(i) + ".example/page.html\">";
+            page += "<p>" + tag + "link</a> text</p>\n";
+            cleaned += "<p>link</a> text</p>\n";
+            m_list->append(QString::fromLatin1(tag));
+        }
+        if (!writeBytes(m_pagePath, page) || !m_document->load(m_pagePath)) {
+            qWarning("cannot load the large page");
+        }
+        m_list->show();
+        return cleaned;
+    }
+
+    // Runs `whileSaving` from the event loop once the next save is under way: it is queued
+    // before the save starts, so it comes before the save's end, however quick the save is.
+    void onceTheSaveIsUnderWay(std::function<void()> whileSaving)
+    {
+        QMetaObject::invokeMethod(this, std::move(whileSaving), Qt::QueuedConnection);
     }
 
     void verifyStillShown(BrokenLinkWindow *expected)
@@ -157,8 +229,7 @@ private Q_SLOTS:
     void saveWritesTheCleanedCopyAndResets()
     {
         QPointer<BrokenLinkWindow> shown = window();
-        m_script->fileNames.enqueue(path(u"copy"_s));
-        clickSave();
+        QVERIFY(saveAs(path(u"copy"_s)));
         QCOMPARE(readBytes(path(u"copy.html"_s)), Cleaned);
         QVERIFY(!QFile::exists(path(u"copy"_s)));
         QCOMPARE(readBytes(m_pagePath), Page);
@@ -194,16 +265,101 @@ private Q_SLOTS:
         }
         m_list->show();
         QCOMPARE(window()->Rows(), count + 1);
-        m_script->fileNames.enqueue(path(u"many.html"_s));
-        clickSave();
+        QVERIFY(saveAs(path(u"many.html"_s)));
         QVERIFY(m_script->messages.isEmpty());
         QCOMPARE(readBytes(path(u"many.html"_s)), QByteArray("end\n"));
     }
 
+    // The cut and the write run off the user-interface thread: until the copy is written, the
+    // event loop goes on with 30,000 rows to save (a zero timer ticks, as the clock does), the
+    // grid repaints when scrolled, and the window is busy: its buttons off, the hourglass shown,
+    // its close box held back.
+    void windowStaysLiveWhileALargeSaveRuns()
+    {
+        const QByteArray cleaned = showLargeList(30000);
+        const QString target = path(u"large.html"_s);
+        const auto underWay = [&target] { return !QFile::exists(target); };
+        QPointer<BrokenLinkWindow> saving = window();
+        QTimer clock;
+        clock.setInterval(0);
+        int ticks = 0;
+        connect(&clock, &QTimer::timeout, this, [&] { ticks += underWay() ? 1 : 0; });
+        auto *grid = saving->findChild<QTableWidget *>(u"linkgire"_s);
+        EventCounter paints(grid->viewport(), QEvent::Paint, underWay);
+        bool busy = false;
+        bool closed = true;
+        onceTheSaveIsUnderWay([&] {
+            busy = underWay() && !saving->findChild<QPushButton *>(u"Command1"_s)->isEnabled() &&
+                   !saving->findChild<QPushButton *>(u"Command2"_s)->isEnabled() &&
+                   QApplication::overrideCursor() &&
+                   QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            closed = saving->close();
+            grid->scrollToBottom();
+        });
+        clock.start();
+
+        QVERIFY(saveAs(target));
+
+        QVERIFY2(ticks > 0, "the event loop stood still while the copy was made");
+        QVERIFY2(paints.count > 0, "the grid was not repainted while the copy was made");
+        QVERIFY(busy);
+        QVERIFY(!closed);
+        QCOMPARE(readBytes(target), cleaned);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(window() != saving);
+        QVERIFY(window()->findChild<QPushButton *>(u"Command1"_s)->isEnabled());
+    }
+
+    // Loaded again while the save ran (a run's finish, a file opened), hmirror keeps what was
+    // loaded, as when the save had come first; the copy is the one that was asked for.
+    void reloadDuringASaveKeepsTheReloadedText()
+    {
+        const QByteArray cleaned = showLargeList(30000);
+        const QString loaded = m_document->hmirror.text();
+        onceTheSaveIsUnderWay([this] {
+            m_document->restoreBuffers();
+            m_list->documentReloaded();
+        });
+
+        QVERIFY(saveAs(path(u"large.html"_s)));
+
+        QCOMPARE(m_document->hmirror.text(), loaded);
+        QCOMPARE(readBytes(path(u"large.html"_s)), cleaned);
+    }
+
+    // A run that appends while the save runs finds its entries in the fresh list, as when the
+    // save had come first.
+    void entriesAppendedDuringASaveGoToTheFreshList()
+    {
+        showLargeList(30000);
+        onceTheSaveIsUnderWay([this] { m_list->append(DeadTag); });
+
+        QVERIFY(saveAs(path(u"large.html"_s)));
+
+        QVERIFY(!window()->isVisible());
+        QCOMPARE(window()->entries(), QStringList{DeadTag});
+    }
+
+    // The list goes with the main window when the program ends. A save still running then
+    // finishes first: the copy is written whole and nothing is left beside it.
+    void endingDuringASaveWritesTheCopyWhole()
+    {
+        const QByteArray cleaned = showLargeList(30000);
+        const QString target = path(u"large.html"_s);
+        m_script->fileNames.enqueue(target);
+        clickSave();
+
+        m_list.reset();
+
+        QCOMPARE(readBytes(target), cleaned);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+                 (QStringList{u"large.html"_s, u"page.htm"_s}));
+    }
+
     void savingOverTheOpenedFileIsAllowed()
     {
-        m_script->fileNames.enqueue(m_pagePath);
-        clickSave();
+        QVERIFY(saveAs(m_pagePath));
         QVERIFY(m_script->messages.isEmpty());
         QCOMPARE(readBytes(m_pagePath), Cleaned);
         QCOMPARE(window()->Rows(), 1);
@@ -215,8 +371,7 @@ private Q_SLOTS:
         QVERIFY(writeBytes(path(u"blocker"_s), "a file, not a folder"));
         const QString chosen = path(u"blocker/out"_s);
         const QString target = chosen + u".html"_s;
-        m_script->fileNames.enqueue(chosen);
-        clickSave();
+        QVERIFY(!saveAs(chosen));
 
         QCOMPARE(m_script->messages.size(), 1);
         const QString message = m_script->messages.first();
@@ -235,8 +390,7 @@ private Q_SLOTS:
         // The cause is mended; the dialog offers the name chosen last, with ".html" added.
         QVERIFY(QFile::remove(path(u"blocker"_s)));
         QVERIFY(QDir(m_dir->path()).mkdir(u"blocker"_s));
-        m_script->fileNames.enqueue(target);
-        clickSave();
+        QVERIFY(saveAs(target));
         QCOMPARE(m_script->dialogStartPaths, (QStringList{m_dir->path(), target}));
         QCOMPARE(m_script->messages.size(), 1);
         QCOMPARE(readBytes(target), Cleaned);
@@ -247,9 +401,8 @@ private Q_SLOTS:
     void targetThatIsAFolderFails()
     {
         QVERIFY(QDir(m_dir->path()).mkdir(u"folder.html"_s));
-        m_script->fileNames.enqueue(path(u"folder.html"_s));
         QPointer<BrokenLinkWindow> shown = window();
-        clickSave();
+        QVERIFY(!saveAs(path(u"folder.html"_s)));
         QCOMPARE(m_script->messages.size(), 1);
         QVERIFY(m_script->messages.first().contains(path(u"folder.html"_s)));
         verifyStillShown(shown);
@@ -273,8 +426,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QVERIFY(writeBytes(path(u"blocker"_s), "a file, not a folder"));
         QVERIFY(QDir(m_dir->path()).mkdir(u"folder.html"_s));
-        m_script->fileNames.enqueue(path(target));
-        clickSave();
+        QVERIFY(!saveAs(path(target)));
         QCOMPARE(m_script->messages, QStringList{u"ファイルを保存できませんでした。\n"_s +
                                                  path(target) + u'\n' + reason});
     }
@@ -294,8 +446,7 @@ private Q_SLOTS:
         QVERIFY(writeBytes(target, "the copy saved before"));
         fillDisk(disk + u"/filler"_s);
         QPointer<BrokenLinkWindow> shown = window();
-        m_script->fileNames.enqueue(target);
-        clickSave();
+        QVERIFY(!saveAs(target));
         QCOMPARE(readBytes(target), QByteArray("the copy saved before"));
         QCOMPARE(m_script->messages, QStringList{u"ファイルを保存できませんでした。\n"_s + target +
                                                  u'\n' + u"ディスクの空き容量が足りません。"_s});
@@ -315,7 +466,6 @@ private Q_SLOTS:
         QVERIFY(writeBytes(m_pagePath, big));
         QVERIFY(m_document->load(m_pagePath));
         QPointer<BrokenLinkWindow> shown = window();
-        m_script->fileNames.enqueue(m_pagePath);
 
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -323,8 +473,9 @@ private Q_SLOTS:
         rlimit limited = saved;
         limited.rlim_cur = 4096;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        clickSave();
+        const bool written = saveAs(m_pagePath);
         setrlimit(RLIMIT_FSIZE, &saved);
+        QVERIFY(!written);
         std::signal(SIGXFSZ, oldHandler);
 
         QCOMPARE(m_script->messages.size(), 1);

@@ -15,7 +15,7 @@ ScriptedShell::~ScriptedShell()
 bool ScriptedShell::open(const QString &target, QWidget *owner)
 {
     requests.append({target, owner});
-    return reachable;
+    return succeeds;
 }
 
 } // namespace Velmora::TestSupport

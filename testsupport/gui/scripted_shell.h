@@ -10,7 +10,7 @@
 namespace Velmora::TestSupport {
 
 // Stands in for the desktop shell: records every request instead of opening anything, and can be
-// told that the shell cannot be reached. Installs itself for its lifetime.
+// told to report that a request failed. Installs itself for its lifetime.
 class ScriptedShell final : public Ui::Shell {
 public:
     struct Request {
@@ -23,8 +23,9 @@ public:
     ScriptedShell(const ScriptedShell &) = delete;
     ScriptedShell &operator=(const ScriptedShell &) = delete;
 
-    // false: every request fails as one that cannot be made; it is recorded all the same.
-    bool reachable = true;
+    // false: every request fails, as one without an associated program or one whose program
+    // cannot be started; it is recorded all the same.
+    bool succeeds = true;
     QList<Request> requests;
 
     bool open(const QString &target, QWidget *owner) override;

@@ -1,0 +1,124 @@
+#include "app/launch_options.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Velmora::App {
+namespace {
+
+// The options that Qt's application objects take from the command line themselves, in their
+// single-dash spelling: those that take a value, and those that do not.
+const QStringList QtOptionsWithValue = {u"-platform"_s,
+                                        u"-platformpluginpath"_s,
+                                        u"-platformtheme"_s,
+                                        u"-plugin"_s,
+                                        u"-qwindowgeometry"_s,
+                                        u"-geometry"_s,
+                                        u"-qwindowtitle"_s,
+                                        u"-title"_s,
+                                        u"-qwindowicon"_s,
+                                        u"-icon"_s,
+                                        u"-session"_s,
+                                        u"-display"_s,
+                                        u"-name"_s,
+                                        u"-visual"_s,
+                                        u"-style"_s,
+                                        u"-stylesheet"_s,
+                                        u"-qmljsdebugger"_s};
+const QStringList QtSwitches = {u"-reverse"_s, u"-widgetcount"_s, u"-sync"_s,
+                                u"-nograb"_s,  u"-dograb"_s,      u"-testability"_s};
+
+// An argument as it may be shown on a terminal, escaped as velmora-check escapes what it prints:
+// backslash, CR, LF and TAB as \\, \r, \n and \t, the other controls as \xHH, the line and
+// paragraph separators and the bidirectional controls as \uHHHH, so no argument can steer the
+// terminal or reorder the message around it.
+QString printable(const QString &text)
+{
+    QString shown;
+    for (QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code == u'\\') {
+            shown += u"\\\\"_s;
+        } else if (code == u'\r') {
+            shown += u"\\r"_s;
+        } else if (code == u'\n') {
+            shown += u"\\n"_s;
+        } else if (code == u'\t') {
+            shown += u"\\t"_s;
+        } else if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) {
+            shown += u"\\x%1"_s.arg(int(code), 2, 16, QChar(u'0'));
+        } else if (code == 0x2028 || code == 0x2029 || (code >= 0x202a && code <= 0x202e) ||
+                   (code >= 0x2066 && code <= 0x2069)) {
+            shown += u"\\u%1"_s.arg(int(code), 4, 16, QChar(u'0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+LaunchOptions badUsage(const QString &error)
+{
+    LaunchOptions options;
+    options.action = LaunchOptions::Action::BadUsage;
+    options.error = error;
+    return options;
+}
+
+} // namespace
+
+LaunchOptions parseLaunchArguments(const QStringList &arguments)
+{
+    LaunchOptions options;
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (optionsEnded || !argument.startsWith(u'-') || argument == u"-") {
+            files.append(argument);
+            continue;
+        }
+        if (argument == u"--") {
+            optionsEnded = true;
+        } else if (argument == u"--help" || argument == u"-h") {
+            options.action = LaunchOptions::Action::ShowHelp;
+        } else if (argument == u"--version") {
+            if (options.action != LaunchOptions::Action::ShowHelp) {
+                options.action = LaunchOptions::Action::ShowVersion;
+            }
+        } else {
+            // Qt reads its options with one dash or two, and a value after "=" or as the next
+            // argument.
+            const QString name =
+                argument.sliced(argument.startsWith(u"--") ? 1 : 0).section(u'=', 0, 0);
+            if (QtOptionsWithValue.contains(name)) {
+                if (!argument.contains(u'=') && ++i >= arguments.size()) {
+                    return badUsage(u"option '%1' needs a value"_s.arg(printable(argument)));
+                }
+            } else if (!QtSwitches.contains(name)) {
+                return badUsage(u"unknown option '%1'"_s.arg(printable(argument)));
+            }
+        }
+    }
+    if (files.size() > 1) {
+        return badUsage(u"only one FILE can be opened"_s);
+    }
+    if (options.action == LaunchOptions::Action::OpenWindow && !files.isEmpty()) {
+        options.file = files.first();
+    }
+    return options;
+}
+
+QString launchUsageText()
+{
+    return u"Usage: velmora [FILE]\n"
+           "Opens the link checker's window, with the local HTML file FILE opened in it when\n"
+           "one is given.\n"
+           "\n"
+           "  --help     show this text\n"
+           "  --version  show the version\n"
+           "\n"
+           "Qt's own options, such as -platform or -style, are passed on to Qt.\n"
+           "Exit status: 2 for bad usage.\n"_s;
+}
+
+} // namespace Velmora::App
