@@ -10,6 +10,7 @@
 #include "report/broken_link_window.h"
 #include "resources/pictures.h"
 #include "settings/program_state.h"
+#include "settings/scope_dialog.h"
 #include "settings/settings_store.h"
 #include "settings/sound_dialog.h"
 #include "settings/sound_player.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -177,6 +179,7 @@ void MainWindow::createMenus()
     m_tipsAtStartupAction->setCheckable(true);
     QAction *sound = addMenuAction(se, u"sound"_s, u"サウンド"_s, {});
     QAction *timeout = addMenuAction(se, u"timeout"_s, u"タイムアウト"_s, {});
+    QAction *scope = addMenuAction(se, u"scope"_s, u"調べる対象"_s, {});
 
     QMenu *he = menuBar()->addMenu(u"ヘルプ"_s);
     he->setObjectName(u"he"_s);
@@ -196,6 +199,7 @@ void MainWindow::createMenus()
         connect(dialog, &Settings::TimeoutDialog::helpRequested, this, &MainWindow::openHelpPage,
                 Qt::UniqueConnection);
     });
+    connect(scope, &QAction::triggered, this, [this] { Settings::ScopeDialog::open(this); });
     connect(help, &QAction::triggered, this, &MainWindow::openHelpPage);
     connect(onepoint, &QAction::triggered, this, [this] { Extras::showTipsNow(this); });
     connect(version, &QAction::triggered, this, [this] { Extras::AboutWindow::showModal(this); });
@@ -203,7 +207,14 @@ void MainWindow::createMenus()
 
 void MainWindow::startCheck()
 {
-    m_run->setParallelFetches(Settings::programState().parallelFetches);
+    const Settings::ProgramState &state = Settings::programState();
+    m_run->setParallelFetches(state.parallelFetches);
+    Engine::CheckScope scope;
+    scope.httpsLinks = state.checks.httpsLinks;
+    scope.httpStatus = state.checks.httpStatus;
+    scope.localFiles = state.checks.localFiles;
+    scope.localFolder = QFileInfo(m_document.path()).absolutePath();
+    m_run->setScope(scope);
     m_run->start();
 }
 
@@ -485,9 +496,14 @@ void MainWindow::appendDeadRow(const QString &tag)
     m_list->append(tag);
 }
 
+void MainWindow::appendDeadRow(const QString &tag, const QString &reason)
+{
+    m_list->append(tag, reason);
+}
+
 void MainWindow::showDeadList()
 {
-    m_list->show();
+    m_list->show(m_run->summary());
 }
 
 QString MainWindow::pathBoxText()

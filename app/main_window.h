@@ -100,6 +100,7 @@ private:
     void setProgressMaximum(qint64 maximum) override;
     void setProgressValue(qint64 value) override;
     void appendDeadRow(const QString &tag) override;
+    void appendDeadRow(const QString &tag, const QString &reason) override;
     void showDeadList() override;
     QString pathBoxText() override;
     void documentReloaded() override;

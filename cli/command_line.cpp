@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Cli {
@@ -13,14 +15,22 @@ struct OptionSet {
     QCommandLineOption timeout{{u"t"_s, u"timeout"_s}, {}, u"SECONDS"_s};
     QCommandLineOption jobs{{u"j"_s, u"jobs"_s}, {}, u"N"_s};
     QCommandLineOption json{u"json"_s};
+    QCommandLineOption verbose{{u"v"_s, u"verbose"_s}};
     QCommandLineOption save{{u"o"_s, u"save"_s}, {}, u"OUT"_s};
+    QCommandLineOption https{u"https"_s};
+    QCommandLineOption status{u"status"_s};
+    QCommandLineOption local{u"local"_s};
+    QCommandLineOption exclude{u"exclude"_s, {}, u"REGEX"_s};
+    QCommandLineOption userAgent{u"user-agent"_s, {}, u"TEXT"_s};
+    QCommandLineOption encoding{u"encoding"_s, {}, u"NAME"_s};
     QCommandLineOption noProgress{u"no-progress"_s};
     QCommandLineOption help{{u"h"_s, u"help"_s}};
     QCommandLineOption version{{u"V"_s, u"version"_s}};
 
     void addTo(QCommandLineParser &parser) const
     {
-        parser.addOptions({timeout, jobs, json, save, noProgress, help, version});
+        parser.addOptions({timeout, jobs, json, verbose, save, https, status, local, exclude,
+                           userAgent, encoding, noProgress, help, version});
     }
 };
 
@@ -73,12 +83,24 @@ QString usageText()
            "  -t, --timeout=SECONDS  how long to wait for one page (default 90)\n"
            "  -j, --jobs=N           pages fetched at once, 1 to 64 (default: the program's\n"
            "                         setting)\n"
-           "      --json             one JSON object per examined anchor instead of the tags\n"
+           "      --json             one JSON object per examined anchor instead of the tags,\n"
+           "                         then one with the summary\n"
+           "  -v, --verbose          each dead tag with its line number and the reason\n"
            "  -o, --save=OUT         write a copy of FILE with every dead tag cut out to OUT\n"
            "                         (one FILE only)\n"
+           "      --https            check https:// links too\n"
+           "      --status           count an HTTP status of 400 to 599 as dead (but 401, 403\n"
+           "                         and 429)\n"
+           "      --local            look up relative addresses as files beside FILE\n"
+           "      --exclude=REGEX    examine no address that REGEX matches (repeatable)\n"
+           "      --user-agent=TEXT  the User-Agent of every request\n"
+           "      --encoding=NAME    read FILE as utf-8, utf-16le, utf-16be, shift_jis or\n"
+           "                         euc-jp (default: what its bytes most likely are)\n"
            "      --no-progress      show no progress, even on a terminal\n"
            "  -h, --help             show this text\n"
            "  -V, --version          show the version\n"
+           "\n"
+           "A summary of each FILE goes to standard error.\n"
            "\n"
            "Exit status: 0 no dead link, 1 dead links found, 2 bad usage, a file that cannot\n"
            "be read, or an output or copy that cannot be written.\n"_s;
@@ -122,7 +144,38 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.jobs = int(*jobs);
     }
     options.json = parser.isSet(set.json);
+    options.verbose = parser.isSet(set.verbose);
     options.progress = !parser.isSet(set.noProgress);
+    options.httpsLinks = parser.isSet(set.https);
+    options.httpStatus = parser.isSet(set.status);
+    options.localFiles = parser.isSet(set.local);
+    for (const QString &pattern : parser.values(set.exclude)) {
+        const QRegularExpression expression(pattern);
+        if (!expression.isValid()) {
+            return badUsage(u"--exclude needs a regular expression, not '%1': %2"_s.arg(
+                pattern, expression.errorString()));
+        }
+        options.excluded.append(expression);
+    }
+    if (parser.isSet(set.userAgent)) {
+        const QString agent = parser.value(set.userAgent);
+        if (agent.trimmed().isEmpty()) {
+            return badUsage(u"--user-agent needs a text"_s);
+        }
+        if (std::any_of(agent.begin(), agent.end(),
+                        [](QChar c) { return c.category() == QChar::Other_Control; })) {
+            return badUsage(u"--user-agent must not hold control characters"_s);
+        }
+        options.userAgent = agent.toUtf8();
+    }
+    if (parser.isSet(set.encoding)) {
+        const QString name = parser.value(set.encoding);
+        options.encoding = Engine::encodingFromName(name.trimmed());
+        if (!options.encoding) {
+            return badUsage(u"--encoding needs one of %1, not '%2'"_s.arg(
+                Engine::encodingNames().join(u", "_s), name));
+        }
+    }
 
     options.files = parser.positionalArguments();
     if (options.files.isEmpty()) {

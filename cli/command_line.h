@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/text_encoding.h"
 #include "engine/web_fetch.h"
 
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +22,14 @@ struct Options {
     qint32 timeoutSeconds = Engine::WebFetch::DefaultRequestTimeout;
     std::optional<int> jobs; // unset: the "Parallel Fetches" setting
     bool json = false;
+    bool verbose = false; // each dead tag with its line and reason
     bool progress = true; // shown only where standard error is a terminal
+    QByteArray userAgent; // empty: the default
+    bool httpsLinks = false;
+    bool httpStatus = false;
+    bool localFiles = false;
+    QList<QRegularExpression> excluded; // addresses that one of them matches are not examined
+    std::optional<Engine::TextEncoding> encoding; // unset: the one the bytes most likely are
 };
 
 struct CommandLine {

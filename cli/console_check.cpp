@@ -2,6 +2,8 @@
 
 #include "cli/console_output.h"
 #include "cli/input_file.h"
+#include "cli/line_numbers.h"
+#include "cli/report_format.h"
 #include "cli/text_escape.h"
 #include "engine/check_run.h"
 #include "engine/html_document.h"
@@ -10,8 +12,8 @@
 #include "report/cleaned_copy.h"
 #include "settings/settings_store.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,16 +21,17 @@ using namespace Qt::Literals::StringLiterals;
 namespace Velmora::Cli {
 
 // The check run's view on the console: it keeps the dead rows, prints each as it comes (unless
-// the output is JSON) and shows the progress.
+// the output is JSON or verbose, which the examined anchors' reports give) and shows the
+// progress.
 class ConsoleView final : public Engine::WindowlessView {
 public:
     ConsoleView(ConsoleOutput &console, const QString &linePrefix, const QString &progressPrefix,
-                bool json)
+                bool printsTags)
         : WindowlessView(QString())
         , m_console(console)
         , m_linePrefix(linePrefix)
         , m_progressPrefix(progressPrefix)
-        , m_json(json)
+        , m_printsTags(printsTags)
     {}
 
     QStringList rows;
@@ -43,7 +46,7 @@ public:
     void appendDeadRow(const QString &tag) override
     {
         rows.append(tag);
-        if (!m_json) {
+        if (m_printsTags) {
             m_console.printResult(m_linePrefix + escapeText(tag));
         }
     }
@@ -52,24 +55,17 @@ private:
     ConsoleOutput &m_console;
     QString m_linePrefix;
     QString m_progressPrefix;
-    bool m_json;
+    bool m_printsTags;
     qint64 m_maximum = 0;
 };
 
 namespace {
 
-// One examined anchor as a JSON line; `file` is named only when several files are checked.
-QString jsonLine(const Engine::AnchorReport &report, const QString &file)
+// Where --local looks up relative addresses: beside the file, or for standard input, which has
+// no folder, in the working folder.
+QString localFolderOf(const QString &file)
 {
-    QJsonObject object;
-    if (!file.isNull()) {
-        object.insert(u"file"_s, file);
-    }
-    object.insert(u"tag"_s, report.tag);
-    object.insert(u"url"_s, report.probed ? QJsonValue(report.url) : QJsonValue(QJsonValue::Null));
-    object.insert(u"dead"_s, report.dead);
-    object.insert(u"reason"_s, report.reason);
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return file == StandardInputName ? QDir::currentPath() : QFileInfo(file).absolutePath();
 }
 
 } // namespace
@@ -81,6 +77,7 @@ ConsoleCheck::ConsoleCheck(const Options &options, ConsoleOutput &console, QObje
     , m_inet(std::make_unique<Engine::WebFetch>())
 {
     m_inet->setRequestTimeout(m_options.timeoutSeconds);
+    m_inet->setUserAgent(m_options.userAgent);
 }
 
 ConsoleCheck::~ConsoleCheck() = default;
@@ -95,10 +92,27 @@ QString ConsoleCheck::linePrefix(const QString &file) const
     return m_options.files.size() > 1 ? escapeText(file) + u": "_s : QString();
 }
 
+QString ConsoleCheck::jsonFile() const
+{
+    return m_options.files.size() > 1 ? m_file : QString();
+}
+
+Engine::CheckScope ConsoleCheck::scopeFor(const QString &file) const
+{
+    Engine::CheckScope scope;
+    scope.httpsLinks = m_options.httpsLinks;
+    scope.httpStatus = m_options.httpStatus;
+    scope.localFiles = m_options.localFiles;
+    scope.localFolder = localFolderOf(file);
+    scope.excluded = m_options.excluded;
+    return scope;
+}
+
 void ConsoleCheck::checkNextFile()
 {
     m_run.reset();
     m_view.reset();
+    m_lines.reset();
     m_document.reset();
     const bool giveUp = m_console.outputLost() && m_options.saveTo.isEmpty();
     if (m_nextFile == m_options.files.size() || giveUp) {
@@ -118,20 +132,25 @@ void ConsoleCheck::checkNextFile()
         return;
     }
     m_document = std::make_unique<Engine::HtmlDocument>();
-    m_document->loadBytes(bytes, m_file);
+    m_document->loadBytes(bytes, m_file, m_options.encoding);
     bytes.clear(); // the document holds its own copy
 
     const qsizetype count = m_options.files.size();
     const QString progressPrefix = count > 1 ? u"[%1/%2] "_s.arg(m_nextFile).arg(count) : QString();
     m_view = std::make_unique<ConsoleView>(m_console, linePrefix(m_file), progressPrefix,
-                                           m_options.json);
+                                           !m_options.json && !m_options.verbose);
     m_run = std::make_unique<Engine::CheckRun>(*m_document, *m_inet, *m_view);
     m_run->setParallelFetches(m_options.jobs.value_or(Settings::readParallelFetches()));
-    const QString jsonFile = count > 1 ? m_file : QString();
+    m_run->setScope(scopeFor(m_file));
+    m_lines = std::make_unique<LineNumbers>(m_document->file().text);
     connect(m_run.get(), &Engine::CheckRun::anchorExamined, this,
-            [this, jsonFile](const Engine::AnchorReport &report) {
+            [this](const Engine::AnchorReport &report) {
                 if (m_options.json) {
-                    m_console.printResult(jsonLine(report, jsonFile));
+                    m_console.printResult(
+                        anchorRecord(report, m_lines->lineOf(report.tagPosition), jsonFile()));
+                } else if (m_options.verbose && report.dead) {
+                    m_console.printResult(linePrefix(m_file) +
+                                          verboseLine(report, m_lines->lineOf(report.tagPosition)));
                 }
                 // Nobody reads the results any more and nothing is to be saved: stop early.
                 if (m_console.outputLost() && m_options.saveTo.isEmpty()) {
@@ -150,6 +169,11 @@ void ConsoleCheck::runFinished()
     ExitStatus status = m_view->rows.isEmpty() ? NoDeadLink : DeadLinksFound;
     if (m_run->linkCount() == 0) {
         m_console.printNote(u"no links in %1"_s.arg(escapeText(displayName(m_file))));
+    }
+    if (m_options.json) {
+        m_console.printResult(summaryRecord(m_run->summary(), m_document->file(), jsonFile()));
+    } else {
+        m_console.printNote(linePrefix(m_file) + summaryLine(m_run->summary(), m_document->file()));
     }
     if (!m_options.saveTo.isEmpty() && saveCleanedCopy() == Trouble) {
         status = Trouble;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/command_line.h"
+#include "engine/check_scope.h"
 
 #include <QObject>
 
@@ -16,6 +17,7 @@ namespace Velmora::Cli {
 
 class ConsoleOutput;
 class ConsoleView;
+class LineNumbers;
 
 // Exit statuses of velmora-check; with several files the worst of them counts.
 enum ExitStatus : int { NoDeadLink = 0, DeadLinksFound = 1, Trouble = 2 };
@@ -42,6 +44,8 @@ private:
     ExitStatus saveCleanedCopy();
     void noteOutputLost();
     QString linePrefix(const QString &file) const;
+    QString jsonFile() const; // the "file" member of the JSON records, or a null text
+    Engine::CheckScope scopeFor(const QString &file) const;
 
     Options m_options;
     ConsoleOutput &m_console;
@@ -54,6 +58,7 @@ private:
     QString m_file;
     std::unique_ptr<Engine::HtmlDocument> m_document;
     std::unique_ptr<ConsoleView> m_view;
+    std::unique_ptr<LineNumbers> m_lines;
     std::unique_ptr<Engine::CheckRun> m_run;
 };
 

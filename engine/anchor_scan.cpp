@@ -6,21 +6,8 @@ namespace Velmora::Engine {
 namespace {
 
 constexpr QStringView HttpPrefix = u"http://";
+constexpr QStringView HttpsPrefix = u"https://";
 constexpr QStringView GifSuffix = u".gif";
-
-// The first exact occurrence of `needle` at or after `from`, without the set-up of a general
-// search, which costs more than the search itself in a tag of a few dozen characters.
-qsizetype findExact(QStringView text, QStringView needle, qsizetype from = 0)
-{
-    const QChar first = needle.front();
-    for (qsizetype at = findCharacter(text, first, from); at >= 0;
-         at = findCharacter(text, first, at + 1)) {
-        if (text.sliced(at).startsWith(needle)) {
-            return at;
-        }
-    }
-    return -1;
-}
 
 bool endsUnquotedUrl(QChar c)
 {
@@ -45,30 +32,64 @@ QString withoutAnchorStarts(QStringView text)
     return kept;
 }
 
-} // namespace
-
-TagAnalysis analyzeTag(QStringView tag)
+// The URL from the first exact `prefix` up to the first double quote after it, or where no
+// double quote follows, up to the first single quote, white space or ">".
+TagAnalysis cutUrl(QStringView tag, QStringView prefix)
 {
     TagAnalysis analysis;
-    const qsizetype http = findExact(tag, HttpPrefix);
-    if (http < 0) {
+    const qsizetype start = findExact(tag, prefix);
+    if (start < 0) {
         analysis.outcome = TagAnalysis::Outcome::NoHttp;
         return analysis;
     }
-    analysis.httpPosition = http + 1;
-    analysis.urlStart = http;
-    qsizetype end = findCharacter(tag, u'"', http);
+    analysis.httpPosition = start + 1;
+    analysis.urlStart = start;
+    qsizetype end = findCharacter(tag, u'"', start);
     if (end < 0) {
-        end = http + HttpPrefix.size();
+        end = start + prefix.size();
         while (end < tag.size() && !endsUnquotedUrl(tag[end])) {
             ++end;
         }
     }
-    analysis.urlLength = end - http;
-    analysis.url = tag.sliced(http, analysis.urlLength).toString();
+    analysis.urlLength = end - start;
+    analysis.url = tag.sliced(start, analysis.urlLength).toString();
     analysis.outcome =
         analysis.url.endsWith(GifSuffix) ? TagAnalysis::Outcome::Gif : TagAnalysis::Outcome::Probe;
     return analysis;
+}
+
+} // namespace
+
+TagAnalysis analyzeTag(QStringView tag)
+{
+    return cutUrl(tag, HttpPrefix);
+}
+
+TagAnalysis analyzeHttpsTag(QStringView tag)
+{
+    return cutUrl(tag, HttpsPrefix);
+}
+
+QStringView hrefValue(QStringView tag)
+{
+    if (tag.size() < AnchorStart.size()) {
+        return {};
+    }
+    QStringView rest = tag.sliced(AnchorStart.size());
+    if (rest.endsWith(u'>')) {
+        rest.chop(1);
+    }
+    qsizetype end = 0;
+    if (!rest.isEmpty() && (rest.front() == u'"' || rest.front() == u'\'')) {
+        const QChar quote = rest.front();
+        rest = rest.sliced(1);
+        end = findCharacter(rest, quote);
+    } else {
+        while (end < rest.size() && !rest[end].isSpace()) {
+            ++end;
+        }
+    }
+    return rest.first(end < 0 ? rest.size() : end).trimmed();
 }
 
 qint64 countAnchors(TextBuffer &hlinksu)

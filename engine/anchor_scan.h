@@ -32,6 +32,13 @@ struct TagAnalysis {
 // double quote after it. Where no double quote follows, the URL ends at the first single quote,
 // white space or ">" instead, so that the link is still judged on its own.
 TagAnalysis analyzeTag(QStringView tag);
+// The same for the first "https://" of the tag, for a check that takes https links too.
+TagAnalysis analyzeHttpsTag(QStringView tag);
+
+// The address of an anchor tag as a browser reads it: the value after "<a href=", up to its
+// closing quote when it is quoted, else up to white space or the tag's end, without the blanks
+// around it. Empty for `<a href="">` and for a tag without a value.
+QStringView hrefValue(QStringView tag);
 
 // The counting pass over `hlinksu`: the number of anchor starts that have a ">" after them.
 // It consumes the buffer as it goes, which ends up holding what followed the last counted tag.

@@ -3,6 +3,7 @@
 #include "engine/fetch_queue.h"
 #include "engine/file_reading.h"
 #include "engine/html_document.h"
+#include "engine/local_lookup.h"
 #include "engine/web_fetch.h"
 
 #include <QElapsedTimer>
@@ -70,6 +71,7 @@ void CheckRun::start()
     if (!m_view.confirm(u"調査にはインターネットに接続する必要があります\r\n続けますか？"_s)) {
         return;
     }
+    m_summary = {};
     m_view.playCue(RunCue::HtmlStart);
     m_view.setTextlink(u"HTMLファイルを調べています......"_s);
     m_view.setStatus(u"リンクチェックを開始しました。しばらくお待ち下さい。"_s);
@@ -191,6 +193,7 @@ bool CheckRun::runIteration()
     // Every anchor starts from an empty page, so none can inherit another one's verdict.
     m_document.opurl.setText(QString());
     m_currentStep = {};
+    m_currentPlan = {};
     if (!probeStep(m_document.html, m_currentStep)) {
         m_scanPosition = -1;
         completeIteration(nullptr);
@@ -200,21 +203,32 @@ bool CheckRun::runIteration()
     m_currentTagPosition = m_checkedLength - m_document.html.length();
     ++m_anchorsCut;
     passCursorToCurrentAnchor();
+    m_currentPlan = planAnchor(m_currentStep, m_scope);
 
-    const TagAnalysis &analysis = m_currentStep.analysis;
+    // The URL shown is the one the plan took: the https one where that comes first.
+    const TagAnalysis &analysis =
+        m_currentPlan.https.hasUrl() ? m_currentPlan.https : m_currentStep.analysis;
     m_view.setTextlink(m_currentStep.tag);
-    m_scanPosition = analysis.httpPosition;
+    m_scanPosition = m_currentStep.analysis.httpPosition;
     if (analysis.hasUrl()) {
         m_view.selectInTextlink(analysis.urlStart, analysis.urlLength);
         m_inet.setURL(analysis.url);
     }
-    if (analysis.outcome != TagAnalysis::Outcome::Probe) {
+    switch (m_currentPlan.action) {
+    case AnchorPlan::Action::Skip:
         reportAnchor(nullptr);
         completeIteration(nullptr);
         return true;
+    case AnchorPlan::Action::LookUp: {
+        const PageOutcome file = lookUp(m_currentPlan.address);
+        completeIteration(&file);
+        return true;
+    }
+    case AnchorPlan::Action::Fetch:
+        break;
     }
     // The cursor walks the same anchors, so the anchor under test is first in its line.
-    Q_ASSERT(!m_upcoming.isEmpty() && m_upcoming.head() == analysis.url);
+    Q_ASSERT(!m_upcoming.isEmpty() && m_upcoming.head() == m_currentPlan.address);
     m_upcoming.dequeue();
     m_stepPending = true;
     return takePage();
@@ -222,7 +236,7 @@ bool CheckRun::runIteration()
 
 bool CheckRun::takePage()
 {
-    const auto page = m_pages.constFind(m_currentStep.analysis.url);
+    const auto page = m_pages.constFind(m_currentPlan.address);
     Q_ASSERT(page != m_pages.constEnd()); // requested when the cursor passed the anchor
     if (!page->done) {
         return false;
@@ -235,8 +249,8 @@ bool CheckRun::takePage()
 void CheckRun::completeIteration(const PageOutcome *page)
 {
     if (page) {
-        if (page->verdict.dead) {
-            m_view.appendDeadRow(m_currentStep.tag);
+        if (page->dead) {
+            m_view.appendDeadRow(m_currentStep.tag, page->reason);
         }
         reportAnchor(page);
     }
@@ -277,12 +291,13 @@ bool CheckRun::lookOneAnchorAhead()
         return false;
     }
     ++m_anchorsWalked;
-    if (step.analysis.outcome != TagAnalysis::Outcome::Probe) {
+    const AnchorPlan plan = planFetch(step, m_scope);
+    if (plan.action != AnchorPlan::Action::Fetch) {
         return true;
     }
-    auto page = m_pages.find(step.analysis.url);
+    auto page = m_pages.find(plan.address);
     if (page == m_pages.end()) {
-        page = m_pages.insert(step.analysis.url, {});
+        page = m_pages.insert(plan.address, {});
         request(page.key());
     }
     m_upcoming.enqueue(page.key()); // shares the key's characters
@@ -314,15 +329,48 @@ void CheckRun::onFetched(quint64 ticket, const FetchResult &result)
     if (m_state != State::Probing) {
         return;
     }
-    PageOutcome &page = m_pages[url];
-    page.done = true;
-    page.verdict = judgePage(result.text);
-    page.httpStatus = result.httpStatus;
-    page.failure = failureReason(result);
-    if (m_stepPending && m_currentStep.analysis.url == url) {
+    m_pages[url] = judge(result);
+    if (m_stepPending && m_currentPlan.address == url) {
         m_document.opurl.setText(result.text);
         scheduleContinue();
     }
+}
+
+CheckRun::PageOutcome CheckRun::judge(const FetchResult &result) const
+{
+    PageOutcome page;
+    page.done = true;
+    page.httpStatus = result.httpStatus;
+    const StatusMeaning status = m_scope.httpStatus && result.outcome == FetchResult::Outcome::Page
+                                     ? statusMeaning(result.httpStatus)
+                                     : StatusMeaning::Fine;
+    const QString statusReason = u"HTTP %1"_s.arg(result.httpStatus);
+    const Verdict verdict = judgePage(result.text);
+    if (status == StatusMeaning::Error) {
+        page.dead = true;
+        page.reason = statusReason;
+    } else if (verdict.dead) {
+        page.dead = true;
+        const QString failure = failureReason(result);
+        if (verdict.phrase > 0) {
+            page.reason = u"phrase %1"_s.arg(verdict.phrase);
+        } else {
+            page.reason = failure.isEmpty() ? u"empty"_s : u"empty ("_s + failure + u')';
+        }
+    } else {
+        page.reason = status == StatusMeaning::Refusal ? statusReason : u"alive"_s;
+    }
+    return page;
+}
+
+CheckRun::PageOutcome CheckRun::lookUp(const QString &address) const
+{
+    const LocalLookup lookup = lookUpLocalFile(address, m_scope.localFolder);
+    PageOutcome file;
+    file.done = true;
+    file.dead = !lookup.found;
+    file.reason = lookup.reason;
+    return file;
 }
 
 void CheckRun::reportAnchor(const PageOutcome *page)
@@ -330,35 +378,31 @@ void CheckRun::reportAnchor(const PageOutcome *page)
     const ProbeStep &step = m_currentStep;
     AnchorReport report;
     report.tag = step.tag;
-    report.url = step.analysis.url;
+    report.url = m_currentPlan.address;
     report.tagPosition = m_currentTagPosition;
+    report.cause = m_currentPlan.cause;
     if (page) {
         report.probed = true;
-        report.dead = page->verdict.dead;
+        report.dead = page->dead;
         report.httpStatus = page->httpStatus;
-        if (!page->verdict.dead) {
-            report.reason = u"alive"_s;
-        } else if (page->verdict.phrase > 0) {
-            report.reason = u"phrase %1"_s.arg(page->verdict.phrase);
-        } else {
-            report.reason =
-                page->failure.isEmpty() ? u"empty"_s : u"empty ("_s + page->failure + u')';
-        }
+        report.reason = page->reason;
     } else {
-        switch (step.analysis.outcome) {
-        case TagAnalysis::Outcome::NoHttp:
-            report.reason = u"skipped: no http://"_s;
-            break;
-        case TagAnalysis::Outcome::Gif:
+        switch (m_currentPlan.cause) {
+        case SkipCause::Gif:
             report.reason = u"skipped: .gif"_s;
             break;
-        case TagAnalysis::Outcome::NoTagEnd:
+        case SkipCause::Excluded:
+            report.reason = u"excluded"_s;
+            break;
+        case SkipCause::Unfinished:
             report.reason = u"skipped: no >"_s;
             break;
-        case TagAnalysis::Outcome::Probe:
+        default:
+            report.reason = u"skipped: no http://"_s;
             break;
         }
     }
+    m_summary.count(report);
     Q_EMIT anchorExamined(report);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/anchor_report.h"
 #include "engine/anchor_scan.h"
+#include "engine/check_scope.h"
 #include "engine/link_probe.h"
+#include "engine/run_summary.h"
 
 #include <QHash>
 #include <QObject>
@@ -39,24 +42,19 @@ public:
     virtual void setProgressMaximum(qint64 maximum) = 0;
     virtual void setProgressValue(qint64 value) = 0;
     virtual void appendDeadRow(const QString &tag) = 0;
+    // The same with why the anchor is dead ("phrase 2", "empty (timed out)", "HTTP 404" ...), for
+    // a view that shows it; other views keep the tag alone.
+    virtual void appendDeadRow(const QString &tag, const QString &reason)
+    {
+        Q_UNUSED(reason);
+        appendDeadRow(tag);
+    }
     virtual void showDeadList() = 0;
     virtual QString pathBoxText() = 0;
     virtual void documentReloaded() = 0; // the buffers hold the checked text again; refresh
     // Whether the finish reads the file in the path box again, to tell the user when it no longer
     // holds the checked bytes. A view whose file was read once (standard input) says no.
     virtual bool rereadsFileAtFinish() { return true; }
-};
-
-// How one anchor was judged, for reports outside the window.
-struct AnchorReport {
-    QString tag;
-    QString url; // empty when the anchor was skipped before a URL was cut
-    bool probed = false;
-    bool dead = false;
-    QString reason; // "alive", "empty", "phrase N", "skipped: no http://", ...
-
-    qsizetype tagPosition = 0; // 0-based position of the tag's "<" in the checked text
-    int httpStatus = 0;        // of the last answer to the fetch; 0 when none came
 };
 
 // One link check, from the confirmation to the finish, as a state machine driven by the fetch
@@ -81,6 +79,10 @@ public:
     void setParallelFetches(int count);
     int parallelFetches() const { return m_parallelFetches; }
 
+    // What the runs from now on examine besides the designed "http://" links.
+    void setScope(const CheckScope &scope) { m_scope = scope; }
+    const CheckScope &scope() const { return m_scope; }
+
     // The start button: asks, then counts and probes. Does nothing while a run is going on.
     void start();
     // The abort button: asks, and on Yes ends the run after the anchor under test.
@@ -95,19 +97,21 @@ public:
     qint64 progressValue() const { return m_progressValue; }
     qint64 progressMaximum() const { return m_progressMaximum; }
     int fetchesStarted() const { return m_fetchesStarted; }
+    // The counts of the last run, or of the run going on so far.
+    const RunSummary &summary() const { return m_summary; }
 
 Q_SIGNALS:
     void anchorExamined(const Velmora::Engine::AnchorReport &report);
     void finished();
 
 private:
-    // What an anchor needs of its page: the verdict, taken from the whole text when it came, and
-    // why a fetch brought no page. The text itself goes to `opurl` only for the anchor under test.
+    // What an anchor needs of its page: the verdict with its reason, taken from the whole text
+    // when it came. The text itself goes to `opurl` only for the anchor under test.
     struct PageOutcome {
         bool done = false;
-        Verdict verdict;
+        bool dead = false;
         int httpStatus = 0;
-        QString failure;
+        QString reason;
     };
 
     void abortNow();
@@ -124,6 +128,8 @@ private:
     void passCursorToCurrentAnchor();
     void request(const QString &url);
     void onFetched(quint64 ticket, const Velmora::Engine::FetchResult &result);
+    PageOutcome judge(const FetchResult &result) const;
+    PageOutcome lookUp(const QString &address) const;
     void reportAnchor(const PageOutcome *page);
 
     HtmlDocument &m_document;
@@ -133,6 +139,8 @@ private:
 
     State m_state = State::Idle;
     int m_parallelFetches = 1;
+    CheckScope m_scope;
+    RunSummary m_summary;
     qint64 m_linkCount = 0;
     qint64 m_scanPosition = -1;
     qint64 m_progressValue = 0;
@@ -141,6 +149,7 @@ private:
     bool m_continueQueued = false;
     bool m_stepPending = false; // m_currentStep was cut and waits for its page
     ProbeStep m_currentStep;
+    AnchorPlan m_currentPlan;
     qsizetype m_currentTagPosition = 0;
     qsizetype m_checkedLength = 0; // of the text in `html` when probing began
     int m_fetchesStarted = 0;

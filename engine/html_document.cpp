@@ -29,16 +29,17 @@ bool HtmlDocument::load(const QString &path, QString *errorText)
     return true;
 }
 
-void HtmlDocument::loadBytes(const QByteArray &bytes, const QString &path)
+void HtmlDocument::loadBytes(const QByteArray &bytes, const QString &path,
+                             std::optional<TextEncoding> encoding)
 {
     // Unchanged bytes need no second decoding, and the old text goes before a new one is made,
     // so the two never take memory together.
-    if (bytes != m_file.bytes) {
+    if (bytes != m_file.bytes || (encoding && *encoding != m_file.encoding)) {
         html.setText({});
         hmirror.setText({});
         hlinksu.setText({});
         m_file = {};
-        m_file = FileText::decode(bytes);
+        m_file = encoding ? FileText::decodeAs(bytes, *encoding) : FileText::decode(bytes);
     }
     m_path = path;
     restoreBuffers();

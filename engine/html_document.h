@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace Velmora::Engine {
 
 // The opened HTML file and the buffers the check works on: `html` (what the file view shows and
@@ -23,8 +25,10 @@ public:
     // Reads and decodes the file and loads its text into html, hmirror and hlinksu. On failure
     // nothing changes and `errorText` says why, in the words of the windows.
     bool load(const QString &path, QString *errorText = nullptr);
-    // The same for bytes that were read elsewhere (standard input), as the file `path`.
-    void loadBytes(const QByteArray &bytes, const QString &path);
+    // The same for bytes that were read elsewhere (standard input), as the file `path`; decoded
+    // in `encoding` when one is given, else in the one the bytes most likely are.
+    void loadBytes(const QByteArray &bytes, const QString &path,
+                   std::optional<TextEncoding> encoding = std::nullopt);
 
     // Puts the text of the file last loaded back into the three buffers.
     void restoreBuffers();

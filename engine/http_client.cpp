@@ -51,7 +51,17 @@ QByteArray HttpClient::defaultUserAgent()
 
 void HttpClient::setUserAgent(const QByteArray &userAgent)
 {
-    m_userAgent = userAgent.isEmpty() ? defaultUserAgent() : userAgent;
+    // A line break would end the header and start one of the caller's making: every control
+    // character goes, so the text stays one header value.
+    QByteArray value;
+    value.reserve(userAgent.size());
+    for (const char c : userAgent) {
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
+            value.append(c);
+        }
+    }
+    value = value.trimmed();
+    m_userAgent = value.isEmpty() ? defaultUserAgent() : value;
 }
 
 QNetworkProxy HttpClient::proxyFor(const QUrl &url)

@@ -37,7 +37,8 @@ public:
 
     static QByteArray defaultUserAgent();
     QByteArray userAgent() const { return m_userAgent; }
-    // For requests that start from now on; an empty text restores the default.
+    // For requests that start from now on, without control characters and the blanks around
+    // it; an empty text restores the default.
     void setUserAgent(const QByteArray &userAgent);
 
     HostResolver &resolver() const { return *m_resolver; }

@@ -45,4 +45,12 @@ Verdict judgePage(QStringView pageText)
     return {false, 0};
 }
 
+StatusMeaning statusMeaning(int status)
+{
+    if (status == 401 || status == 403 || status == 429) {
+        return StatusMeaning::Refusal;
+    }
+    return status >= 400 && status <= 599 ? StatusMeaning::Error : StatusMeaning::Fine;
+}
+
 } // namespace Velmora::Engine

@@ -19,4 +19,10 @@ struct Verdict {
 
 Verdict judgePage(QStringView pageText);
 
+// What an HTTP status says of a link, for a check that consults it: 400 to 599 is an error,
+// except 401, 403 and 429, with which the server refused the checker (a login, a bot wall, a
+// rate limit) rather than lost the page.
+enum class StatusMeaning { Fine, Error, Refusal };
+StatusMeaning statusMeaning(int status);
+
 } // namespace Velmora::Engine

@@ -87,6 +87,21 @@ qsizetype findCharacter(QStringView text, QChar c, qsizetype from)
     return findUnit(text.utf16(), from, text.size(), c.unicode());
 }
 
+qsizetype findExact(QStringView text, QStringView needle, qsizetype from)
+{
+    if (needle.isEmpty()) {
+        return from >= 0 && from <= text.size() ? from : -1;
+    }
+    const QChar first = needle.front();
+    for (qsizetype at = findCharacter(text, first, from); at >= 0;
+         at = findCharacter(text, first, at + 1)) {
+        if (text.sliced(at).startsWith(needle)) {
+            return at;
+        }
+    }
+    return -1;
+}
+
 qsizetype findIgnoringCase(QStringView haystack, QStringView needle, qsizetype from)
 {
     if (from < 0 || from > haystack.size()) {

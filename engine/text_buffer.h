@@ -65,6 +65,10 @@ private:
 // scanning passes, which search millions of times in short stretches of text.
 qsizetype findCharacter(QStringView text, QChar c, qsizetype from = 0);
 
+// The first exact occurrence of `needle` at or after `from`, or -1, without the set-up of a
+// general search, which costs more than the search itself in a tag of a few dozen characters.
+qsizetype findExact(QStringView text, QStringView needle, qsizetype from = 0);
+
 // Case-insensitive search as the buffers do it, on any text.
 qsizetype findIgnoringCase(QStringView haystack, QStringView needle, qsizetype from = 0);
 

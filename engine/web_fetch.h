@@ -60,8 +60,9 @@ public:
     qint32 RequestTimeout() const;
     void setRequestTimeout(qint32 seconds);
 
-    // The User-Agent of every request from now on, OpenURL()'s and the check run's alike;
-    // an empty text restores the default ("Mozilla/5.0 (compatible; Velmora/VERSION)").
+    // The User-Agent of every request from now on, OpenURL()'s and the check run's alike, with
+    // control characters taken out; an empty text restores the default
+    // ("Mozilla/5.0 (compatible; Velmora/VERSION)").
     void setUserAgent(const QByteArray &userAgent);
     QByteArray userAgent() const;
 

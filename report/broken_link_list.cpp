@@ -2,6 +2,8 @@
 
 #include "report/broken_link_window.h"
 #include "report/cleaned_copy_save.h"
+#include "report/run_summary_text.h"
+#include "ui/failure_reason.h"
 
 namespace Velmora::Report {
 
@@ -40,9 +42,19 @@ void BrokenLinkList::prepare()
     window->hide();
 }
 
-void BrokenLinkList::append(const QString &tag)
+void BrokenLinkList::append(const QString &tag, const QString &reason)
 {
-    ensureWindow()->AddItem(tag);
+    BrokenLinkWindow *window = ensureWindow();
+    window->AddItem(tag);
+    if (!reason.isEmpty()) {
+        window->setRowTip(window->Rows() - 1, Ui::withJapaneseReasons(reasonText(reason)));
+    }
+}
+
+void BrokenLinkList::show(const Engine::RunSummary &summary)
+{
+    ensureWindow()->setSummary(summaryText(summary));
+    show();
 }
 
 void BrokenLinkList::show()

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace Velmora::Engine {
 class HtmlDocument;
-}
+struct RunSummary;
+} // namespace Velmora::Engine
 
 namespace Velmora::Report {
 
@@ -30,9 +31,12 @@ public:
 
     // The main window's load step: creates the window by showing it and hides it at once.
     void prepare();
-    // One dead anchor's tag as a new last row; creates the window hidden when it is absent.
-    void append(const QString &tag);
-    // The finish of a run: creates the window when absent, shows it and gives it the focus.
+    // One dead anchor's tag as a new last row, with why it is dead ("phrase 2", "HTTP 404" ...)
+    // as its tooltip when given; creates the window hidden when it is absent.
+    void append(const QString &tag, const QString &reason = QString());
+    // The finish of a run: creates the window when absent, shows the run's summary under the
+    // list, shows the window and gives it the focus.
+    void show(const Engine::RunSummary &summary);
     void show();
     // Discards the window with its list and prepares a fresh, hidden one with the header alone.
     void reset();

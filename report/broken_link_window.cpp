@@ -11,6 +11,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,6 +23,11 @@ namespace {
 
 const QString HeaderText = u"リンク切れアドレス"_s;
 constexpr int ColumnWidthTwips = 10000;
+constexpr int DesignedWidth = 6765;
+constexpr int DesignedHeight = 4680;
+// The summary sits below the buttons, across the width of the grid.
+constexpr Ui::TwipRect SummaryPlace{240, 4560, 6255, 0};
+constexpr int SummaryMargin = 120;
 
 QTableWidgetItem *makeCell(const QString &text)
 {
@@ -45,7 +54,7 @@ void BrokenLinkWindow::buildControls()
 {
     // The design's window size is used for the client area: with the frame taken off it, the
     // buttons at the bottom would be cut.
-    Ui::setFixedClientSize(this, 6765, 4680);
+    Ui::setFixedClientSize(this, DesignedWidth, DesignedHeight);
 
     // Labels taller than one line wrap their text.
     const auto addLabel = [this](const QString &name, const QString &text,
@@ -174,6 +183,47 @@ void BrokenLinkWindow::AddItem(const QString &tag)
     const int row = m_grid->rowCount();
     m_grid->insertRow(row);
     m_grid->setItem(row, 0, makeCell(tag));
+}
+
+void BrokenLinkWindow::setRowTip(int row, const QString &tip)
+{
+    if (QTableWidgetItem *item = row > 0 ? cell(row) : nullptr) {
+        // Converted to markup of its own, so that no "<" of an error text is read as a tag.
+        item->setToolTip(tip.isEmpty() ? QString() : Qt::convertFromPlainText(tip));
+    }
+}
+
+QString BrokenLinkWindow::rowTip(int row) const
+{
+    const QTableWidgetItem *item = cell(row);
+    return item ? item->toolTip() : QString();
+}
+
+void BrokenLinkWindow::setSummary(const QString &text)
+{
+    if (text.isEmpty()) {
+        delete std::exchange(m_summary, nullptr);
+        Ui::setFixedClientSize(this, DesignedWidth, DesignedHeight);
+        return;
+    }
+    if (!m_summary) {
+        m_summary = Ui::addLabel(this, u"Label4"_s, text, SummaryPlace);
+        m_summary->setFont(Ui::dialogFont());
+        m_summary->setWordWrap(true);
+        m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_summary->show();
+    }
+    m_summary->setText(text);
+    QRect place = Ui::twipRect(SummaryPlace, this);
+    place.setHeight(m_summary->heightForWidth(place.width()));
+    m_summary->setGeometry(place);
+    const int bottom = SummaryPlace.top + Ui::pixelsToTwips(place.height(), this) + SummaryMargin;
+    Ui::setFixedClientSize(this, DesignedWidth, std::max(DesignedHeight, bottom));
+}
+
+QString BrokenLinkWindow::summary() const
+{
+    return m_summary ? m_summary->text() : QString();
 }
 
 QStringList BrokenLinkWindow::entries(int firstRow) const

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
@@ -31,6 +32,14 @@ public:
     void setText(const QString &text);
     // Appends one row at the end; the current cell does not move.
     void AddItem(const QString &tag);
+    // The tooltip of a row, shown as plain text.
+    void setRowTip(int row, const QString &tip);
+    QString rowTip(int row) const;
+
+    // The summary of the last run, in one or two lines under the list; the window grows
+    // downwards to hold it, and every designed control keeps its place. Empty: none.
+    void setSummary(const QString &text);
+    QString summary() const;
 
     // Rows `firstRow` to Rows() - 1, blank ones included: all entries by default.
     QStringList entries(int firstRow = 1) const;
@@ -62,6 +71,7 @@ private:
     QTableWidget *m_grid = nullptr;    // linkgire
     QPushButton *m_save = nullptr;     // Command1
     QPushButton *m_dontSave = nullptr; // Command2
+    QLabel *m_summary = nullptr;       // Label4, below the buttons; made by the first summary
     QString m_dialogFileName;
     bool m_saving = false;
 };

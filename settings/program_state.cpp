@@ -62,6 +62,22 @@ void loadProgramState(ProgramState &state)
         state.sounds[cue] = readSetting(SoundSection, cueKey(cue), NeverStored);
     }
     state.parallelFetches = readParallelFetches();
+    const auto choice = [](const QString &key) {
+        return readSetting(OptionsSection, key, u"0"_s).trimmed() == u"1"_s;
+    };
+    state.checks.httpsLinks = choice(CheckHttpsLinksKey);
+    state.checks.httpStatus = choice(CheckHttpStatusKey);
+    state.checks.localFiles = choice(CheckLocalFilesKey);
+}
+
+bool writeCheckChoices(const CheckChoices &choices)
+{
+    const auto text = [](bool on) { return on ? u"1"_s : u"0"_s; };
+    // Each key is written even when another one failed, so as much as possible is kept.
+    const bool https = writeSetting(OptionsSection, CheckHttpsLinksKey, text(choices.httpsLinks));
+    const bool status = writeSetting(OptionsSection, CheckHttpStatusKey, text(choices.httpStatus));
+    const bool local = writeSetting(OptionsSection, CheckLocalFilesKey, text(choices.localFiles));
+    return https && status && local;
 }
 
 void applyDefaultSounds(SoundSlots &sounds, const QString &programFolder)

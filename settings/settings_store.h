@@ -15,6 +15,10 @@ inline const QString OptionsSection = QStringLiteral("Options");
 inline const QString SoundSection = QStringLiteral("sound");
 inline const QString ShowTipsKey = QStringLiteral("Show Tips at Startup");
 inline const QString ParallelFetchesKey = QStringLiteral("Parallel Fetches");
+// What a check examines besides the designed http:// links: "1" for yes, anything else no.
+inline const QString CheckHttpsLinksKey = QStringLiteral("Check HTTPS Links");
+inline const QString CheckHttpStatusKey = QStringLiteral("Check HTTP Status");
+inline const QString CheckLocalFilesKey = QStringLiteral("Check Local Files");
 
 // Stands for a sound key that was never stored.
 inline const QString NeverStored = QStringLiteral("not");

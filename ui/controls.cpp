@@ -3,9 +3,13 @@
 #include "ui/fonts.h"
 #include "ui/link_label.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::Ui {
 namespace {
@@ -15,6 +19,17 @@ Control *named(Control *control, const QString &name)
 {
     control->setObjectName(name);
     return control;
+}
+
+// A caption as a screen reader should say it: the access key is announced on its own, so its
+// mark goes, and with it the "(&K)" that Japanese captions add for it.
+QString spokenCaption(const QString &text)
+{
+    static const QRegularExpression keyInParentheses(u"\\(&[^&]\\)$"_s);
+    QString spoken = text;
+    spoken.remove(keyInParentheses);
+    spoken.replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
+    return spoken;
 }
 
 QPoint twipPoint(int left, int top, const QWidget *widget)
@@ -58,6 +73,15 @@ LinkLabel *addLinkLabel(QWidget *parent, const QString &name, const QString &tex
     link->move(twipPoint(left, top, parent));
     link->adjustSize();
     return link;
+}
+
+QCheckBox *addCheckBox(QWidget *parent, const QString &name, const QString &text,
+                       const TwipRect &place)
+{
+    auto *box = named(new QCheckBox(text, parent), name);
+    box->setAccessibleName(spokenCaption(text));
+    box->setGeometry(twipRect(place, parent));
+    return box;
 }
 
 QLineEdit *addTextBox(QWidget *parent, const QString &name, const TwipRect &place)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +27,9 @@ QLabel *addFittedLabel(QWidget *parent, const QString &name, const QString &text
 // A link label at the given top left corner, sized to its text.
 LinkLabel *addLinkLabel(QWidget *parent, const QString &name, const QString &text, int left,
                         int top);
+// A check box, clear; an "&" in the text marks its access key, which its spoken name leaves out.
+QCheckBox *addCheckBox(QWidget *parent, const QString &name, const QString &text,
+                       const TwipRect &place);
 // An empty text box in the text boxes' 11.25 pt gothic face.
 QLineEdit *addTextBox(QWidget *parent, const QString &name, const TwipRect &place);
 

@@ -155,6 +155,7 @@ private Q_SLOTS:
     void tabFollowsTheLayout();
     void mainWindowTabOrder();
     void tipsWindowAccessKeys();
+    void scopeWindowAccessKeys();
     void fileViewIsReadByLines();
 
 private:
@@ -348,6 +349,29 @@ void AccessibilityTest::tipsWindowAccessKeys()
     QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
     QTRY_VERIFY(!startup->isChecked());
     QCOMPARE(QApplication::focusWidget(), startup);
+}
+
+// Each check box of 「調べる対象」 has its access key, announced apart from its name.
+void AccessibilityTest::scopeWindowAccessKeys()
+{
+    const OpenWindow open(u"Form5"_s);
+    QWidget *window = open.window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QList<std::tuple<QString, QString, Qt::Key>> boxes{
+        {u"Check1"_s, u"https のリンクも調べる"_s, Qt::Key_H},
+        {u"Check2"_s, u"HTTP のエラーもリンク切れにする"_s, Qt::Key_S},
+        {u"Check3"_s, u"相対アドレスのファイルも調べる"_s, Qt::Key_L},
+    };
+    for (const auto &[name, caption, key] : boxes) {
+        auto *box = window->findChild<QCheckBox *>(name);
+        QVERIFY2(box, qPrintable(name));
+        QCOMPARE(spokenName(box), caption);
+        QCOMPARE(accessKey(box), QKeySequence(Qt::AltModifier | key).toString());
+        QVERIFY(!box->isChecked());
+        QTest::keyClick(window, key, Qt::AltModifier);
+        QTRY_VERIFY(box->isChecked());
+        QCOMPARE(QApplication::focusWidget(), box);
+    }
 }
 
 // The file view hands its text to a screen reader line by line, starting at the first line on

@@ -1,3 +1,4 @@
+#include "cli/line_numbers.h"
 #include "cli/text_escape.h"
 #include "testsupport/http_server.h"
 #include "velmora_version.h"
@@ -5,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,8 +25,25 @@ struct Outcome {
     int exitCode = -1;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     QString out;
-    QString err;
+    QString err;         // without the summary lines
+    QStringList summary; // the summary line of each file checked, without "velmora-check: "
 };
+
+// Takes the summary line that ends each file's text run out of standard error.
+void separateSummaries(Outcome &outcome)
+{
+    static const QRegularExpression summaryLine(u"^velmora-check: ((.*: )?\\d+ anchors: .*)$"_s);
+    QStringList notes;
+    for (const QString &line : outcome.err.split(u'\n')) {
+        const QRegularExpressionMatch match = summaryLine.match(line);
+        if (match.hasMatch()) {
+            outcome.summary.append(match.captured(1));
+        } else {
+            notes.append(line);
+        }
+    }
+    outcome.err = notes.join(u'\n');
+}
 
 // How the program is started: its arguments, what it reads on standard input, and what the child
 // does to its own descriptors before the program starts (only async-signal-safe calls).
@@ -76,6 +95,8 @@ private Q_SLOTS:
     void init();
     void escapesText_data();
     void escapesText();
+    void lineNumbers_data();
+    void lineNumbers();
     void optionForms_data();
     void optionForms();
     void usageErrors_data();
@@ -84,6 +105,13 @@ private Q_SLOTS:
     void exitStatuses();
     void printsExactlyTheDeadTags();
     void jsonReportsEveryAnchor();
+    void scopeOptions_data();
+    void scopeOptions();
+    void certificateErrorIsTheReason();
+    void userAgentGoesToTheServer_data();
+    void userAgentGoesToTheServer();
+    void encodings_data();
+    void encodings();
     void severalFilesAndStandardInput();
     void pipedInputSavedOverItself();
     void closedOutputStillSaves_data();
@@ -100,6 +128,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<HttpServer> m_server;
+    std::unique_ptr<HttpServer> m_tls; // with the test certificate, which velmora-check distrusts
     QByteArray m_pageBytes; // page.html: one dead and one alive link, Shift_JIS text around them
     QByteArray m_cleanedPage;
 };
@@ -113,6 +142,10 @@ void VelmoraCheckTest::init()
     m_server->setRoute(u"/empty"_s, HttpServer::Response::page(""));
     m_server->setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
     m_server->setRoute(u"/slow"_s, HttpServer::Response::page("<p>slow</p>").withDelay(300));
+    m_server->setRoute(u"/forbidden"_s, HttpServer::Response::withStatus(403, "<p>no bots</p>"));
+    m_tls = std::make_unique<HttpServer>();
+    QVERIFY(m_tls->listenTls());
+    m_tls->setRoute(u"/alive"_s, HttpServer::Response::page("<p>fine</p>"));
 
     const QByteArray before = "\x82\xa0<p>";                 // Shift_JIS, kept byte for byte
     const QByteArray after = "\x82\xa2</a>\r\n<!-- end -->"; // the link text and closing tag stay
@@ -183,9 +216,13 @@ Outcome VelmoraCheckTest::run(const Launch &launch)
         process.waitForFinished();
         return {};
     }
-    return {process.exitCode(), process.exitStatus(),
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    Outcome outcome{process.exitCode(),
+                    process.exitStatus(),
+                    QString::fromUtf8(process.readAllStandardOutput()),
+                    QString::fromUtf8(process.readAllStandardError()),
+                    {}};
+    separateSummaries(outcome);
+    return outcome;
 }
 
 void VelmoraCheckTest::escapesText_data()
@@ -220,6 +257,36 @@ void VelmoraCheckTest::escapesText()
     QFETCH(QString, text);
     QFETCH(QString, line);
     QCOMPARE(Velmora::Cli::escapeText(text), line);
+}
+
+void VelmoraCheckTest::lineNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("lines"); // of every "<" in the text, in order
+    QTest::newRow("one line") << u"<a><b>"_s << QList<int>{1, 1};
+    QTest::newRow("LF") << u"<a>\n<b>\n\n<c>"_s << QList<int>{1, 2, 4};
+    QTest::newRow("CR LF counts once") << u"<a>\r\n<b>\r\n\r\n<c>"_s << QList<int>{1, 2, 4};
+    QTest::newRow("lone CR") << u"<a>\r<b>\r\r<c>"_s << QList<int>{1, 2, 4};
+    QTest::newRow("mixed") << u"\r\n\r\n<a>"_s << QList<int>{3};
+    QTest::newRow("first character") << u"<a>"_s << QList<int>{1};
+}
+
+void VelmoraCheckTest::lineNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, lines);
+    QList<qsizetype> positions;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        positions.append(at);
+    }
+    Velmora::Cli::LineNumbers numbers(text);
+    QList<int> found;
+    for (const qsizetype position : positions) {
+        found.append(int(numbers.lineOf(position)));
+    }
+    QCOMPARE(found, lines);
+    // Asked again from the start, the numbers are the same.
+    QCOMPARE(int(numbers.lineOf(positions.first())), lines.first());
 }
 
 void VelmoraCheckTest::optionForms_data()
@@ -343,6 +410,30 @@ void VelmoraCheckTest::usageErrors_data()
     QTest::newRow("standard input twice")
         << QStringList{u"-"_s, u"-"_s} << u"standard input (-) can be read only once"_s;
     QTest::newRow("empty FILE") << QStringList{u""_s} << u"a FILE name is empty"_s;
+    QTest::newRow("broken --exclude")
+        << QStringList{u"--exclude"_s, u"(ads"_s, u"x.html"_s}
+        << u"--exclude needs a regular expression, not '(ads': missing closing parenthesis"_s;
+    QTest::newRow("second --exclude broken")
+        << QStringList{u"--exclude=ads"_s, u"--exclude=[a"_s, u"x.html"_s}
+        << u"--exclude needs a regular expression, not '[a': missing terminating ] for "
+           "character class"_s;
+    QTest::newRow("missing --exclude value")
+        << QStringList{u"x.html"_s, u"--exclude"_s} << u"missing value after '--exclude'"_s;
+    QTest::newRow("empty --user-agent")
+        << QStringList{u"--user-agent="_s, u"x.html"_s} << u"--user-agent needs a text"_s;
+    QTest::newRow("--user-agent with a line break")
+        << QStringList{u"--user-agent"_s, u"a\r\nX-Evil: 1"_s, u"x.html"_s}
+        << u"--user-agent must not hold control characters"_s;
+    QTest::newRow("unknown --encoding")
+        << QStringList{u"--encoding=latin1"_s, u"x.html"_s}
+        << u"--encoding needs one of utf-8, utf-16le, utf-16be, shift_jis, euc-jp, not "
+           "'latin1'"_s;
+    QTest::newRow("an encoding's other name")
+        << QStringList{u"--encoding"_s, u"sjis"_s, u"x.html"_s}
+        << u"--encoding needs one of utf-8, utf-16le, utf-16be, shift_jis, euc-jp, not 'sjis'"_s;
+    QTest::newRow("empty --encoding")
+        << QStringList{u"--encoding="_s, u"x.html"_s}
+        << u"--encoding needs one of utf-8, utf-16le, utf-16be, shift_jis, euc-jp, not ''"_s;
 }
 
 void VelmoraCheckTest::usageErrors()
@@ -443,7 +534,7 @@ void VelmoraCheckTest::jsonReportsEveryAnchor()
     const Outcome outcome = run({u"--json"_s, path});
     QCOMPARE(outcome.exitCode, 1);
     const QStringList lines = outcome.out.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 4 + 1); // and the summary
     const auto object = [&lines](int i) {
         return QJsonDocument::fromJson(lines[i].toUtf8()).object();
     };
@@ -457,6 +548,175 @@ void VelmoraCheckTest::jsonReportsEveryAnchor()
     QCOMPARE(object(3)[u"reason"_s].toString(), u"skipped: .gif"_s);
     QCOMPARE(object(3)[u"tag"_s].toString(), u"<a href=\"http://x.example/i.gif\">"_s);
     QVERIFY(!object(0).contains(u"file"_s)); // one file: the records are as they always were
+    QCOMPARE(object(0)[u"status"_s].toInt(), 200);
+    QVERIFY(object(2)[u"status"_s].isNull());
+    QCOMPARE(object(3)[u"line"_s].toInt(), 1);
+    QCOMPARE(object(4), QJsonDocument::fromJson(R"({"summary": {"anchors": 4, "examined": 2,
+        "dead": 1, "skipped": {"https": 0, "otherSchemes": 0, "relative": 1, "gif": 1,
+        "noAddress": 0, "excluded": 0}, "encoding": "utf-8", "unreadable": 0}})")
+                            .object());
+    QCOMPARE(outcome.summary, QStringList()); // JSON has it on standard output
+}
+
+void VelmoraCheckTest::scopeOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {modern.html} is the page below
+    QTest::addColumn<QByteArray>("input");      // standard input
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // {N} stands for the tag of line N of modern.html
+    QTest::addColumn<QString>("summary");
+
+    // modern.html: 1 alive, 2 https (a certificate velmora-check does not trust), 3 a plain 404
+    // page, 4 a 403 page, 5 a file beside it, 6 a missing file, 7 mail.
+    const QStringList page{u"{modern.html}"_s};
+    QTest::newRow("the designed check") << page << QByteArray() << 0 << QString()
+                                        << u"7 anchors: 3 examined, 0 dead; 4 not examined: 1 "
+                                           "https, 1 other schemes, 2 relative"_s;
+    QTest::newRow("--https") << QStringList{u"--https"_s} + page << QByteArray() << 1 << u"{2}\n"_s
+                             << u"7 anchors: 4 examined, 1 dead; 3 not examined: 1 other "
+                                "schemes, 2 relative"_s;
+    QTest::newRow("--status") << QStringList{u"--status"_s} + page << QByteArray() << 1
+                              << u"{3}\n"_s
+                              << u"7 anchors: 3 examined, 1 dead; 4 not examined: 1 https, 1 "
+                                 "other schemes, 2 relative"_s;
+    QTest::newRow("--local") << QStringList{u"--local"_s} + page << QByteArray() << 1 << u"{6}\n"_s
+                             << u"7 anchors: 5 examined, 1 dead; 2 not examined: 1 https, 1 "
+                                "other schemes"_s;
+    QTest::newRow("-v: line and reason")
+        << QStringList{u"-v"_s, u"--status"_s, u"--local"_s} + page << QByteArray() << 1
+        << u"3: {3}  HTTP 404\n6: {6}  no such file\n"_s
+        << u"7 anchors: 5 examined, 2 dead; 2 not examined: 1 https, 1 other schemes"_s;
+    QTest::newRow("--exclude, both forms")
+        << QStringList{u"--status"_s, u"--local"_s, u"--exclude"_s, u"/missing$"_s,
+                       u"--exclude=^gone"_s} +
+               page
+        << QByteArray() << 0 << QString()
+        << u"7 anchors: 3 examined, 0 dead; 4 not examined: 1 https, 1 other schemes, 2 "
+           "excluded"_s;
+    QTest::newRow("--local on standard input: the working folder")
+        << QStringList{u"--local"_s, u"-"_s}
+        << QByteArray("<a href=\"here.html\">\n<a href=gone.html>") << 1
+        << u"<a href=gone.html>\n"_s << u"2 anchors: 2 examined, 1 dead"_s;
+}
+
+void VelmoraCheckTest::scopeOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, summary);
+    const QList<QByteArray> lines{tag(u"/alive"_s),
+                                  "<a href=\"" + m_tls->urlFor(u"/alive"_s).toUtf8() + "\">",
+                                  tag(u"/missing"_s),
+                                  tag(u"/forbidden"_s),
+                                  "<a href=\"here.html\">",
+                                  "<a href=\"gone.html\">",
+                                  "<a href=\"mailto:a@example.org\">"};
+    writeFile(lines.join("x</a>\r\n") + "</a>\r\n", u"modern.html"_s);
+    writeFile("<p>here</p>", u"here.html"_s);
+    for (int line = 1; line <= lines.size(); ++line) {
+        out.replace(u"{%1}"_s.arg(line), QString::fromUtf8(lines.at(line - 1)));
+    }
+    const Outcome outcome = run(Launch{arguments, input, {}});
+    QCOMPARE(outcome.exitCode, exitCode);
+    QCOMPARE(outcome.out, out);
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.summary, QStringList{summary});
+    QCOMPARE(m_tls->requestCount(), 0); // the handshake fails before any request
+}
+
+void VelmoraCheckTest::certificateErrorIsTheReason()
+{
+    const QString url = m_tls->urlFor(u"/alive"_s);
+    const QString path = writeFile("<a href=\"" + url.toUtf8() + "\">", u"tls.html"_s);
+    const Outcome outcome = run({u"--https"_s, u"--json"_s, path});
+    QCOMPARE(outcome.exitCode, 1);
+    const QJsonObject record =
+        QJsonDocument::fromJson(outcome.out.split(u'\n').first().toUtf8()).object();
+    QCOMPARE(record[u"url"_s].toString(), url);
+    QCOMPARE(record[u"dead"_s].toBool(), true);
+    const QString reason = record[u"reason"_s].toString();
+    QVERIFY2(reason.startsWith(u"empty (failed: TLS handshake failed: "_s) &&
+                 reason.contains(u"self-signed"_s),
+             qPrintable(reason));
+}
+
+void VelmoraCheckTest::userAgentGoesToTheServer_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("agent");
+    QTest::newRow("--user-agent TEXT")
+        << QStringList{u"--user-agent"_s, u"Checker/2 (test)"_s} << QByteArray("Checker/2 (test)");
+    QTest::newRow("--user-agent=TEXT, Japanese")
+        << QStringList{u"--user-agent=検査/1"_s} << QByteArray("検査/1");
+    QTest::newRow("the default") << QStringList{}
+                                 << QByteArray("Mozilla/5.0 (compatible; Velmora/") +
+                                        Velmora::VersionText + ')';
+}
+
+void VelmoraCheckTest::userAgentGoesToTheServer()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, agent);
+    const Outcome outcome = run(arguments + QStringList{m_dir.filePath(u"alive.html"_s)});
+    QCOMPARE(outcome.exitCode, 0);
+    QCOMPARE(m_server->requestCount(), 1);
+    QCOMPARE(m_server->lastRequest().header("User-Agent"), agent);
+}
+
+void VelmoraCheckTest::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<int>("unreadable");
+    QTest::addColumn<QString>("tag"); // as the JSON record reads it
+
+    const QByteArray utf8 = "<a href=\"\xe6\x97\xa5.html\">";         // 日
+    const QByteArray shiftJis = "<a href=\"\x93\xfa\x96\x7b.html\">"; // 日本
+    const QByteArray stray = "<a href=\"caf\xe9.html\">\xe6\x97\xa5\xe6\x9c\xac";
+    QTest::newRow("UTF-8") << utf8 << QStringList{} << u"utf-8"_s << 0 << u"<a href=\"日.html\">"_s;
+    QTest::newRow("UTF-8 with a stray byte")
+        << stray << QStringList{} << u"utf-8"_s << 1 << u"<a href=\"caf\ufffd.html\">"_s;
+    QTest::newRow("Shift_JIS") << shiftJis << QStringList{} << u"shift_jis"_s << 0
+                               << u"<a href=\"日本.html\">"_s;
+    QTest::newRow("UTF-16LE with its mark")
+        << QByteArray("\xff\xfe<\0a\0 \0h\0r\0e\0f\0=\0x\0>\0", 22) << QStringList{}
+        << u"utf-16le"_s << 0 << u"<a href=x>"_s;
+    QTest::newRow("forced: Shift_JIS read as EUC-JP")
+        << shiftJis << QStringList{u"--encoding=euc-jp"_s} << u"euc-jp"_s << 3
+        << u"<a href=\"\ufffd\ufffd\ufffd{.html\">"_s;
+    QTest::newRow("forced, in capitals") << shiftJis << QStringList{u"--encoding"_s, u"SHIFT_JIS"_s}
+                                         << u"shift_jis"_s << 0 << u"<a href=\"日本.html\">"_s;
+    QTest::newRow("forced: UTF-8 read as it is")
+        << stray << QStringList{u"--encoding=utf-8"_s} << u"utf-8"_s << 1
+        << u"<a href=\"caf\ufffd.html\">"_s;
+}
+
+void VelmoraCheckTest::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, encoding);
+    QFETCH(int, unreadable);
+    QFETCH(QString, tag);
+    const QString path = writeFile(bytes, u"encoded.html"_s);
+    const Outcome outcome = run(QStringList{u"--json"_s} + arguments + QStringList{path});
+    QCOMPARE(outcome.exitCode, 0);
+    const QStringList lines = outcome.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(lines.first().toUtf8()).object()[u"tag"_s].toString(), tag);
+    const QJsonObject summary =
+        QJsonDocument::fromJson(lines.last().toUtf8()).object()[u"summary"_s].toObject();
+    QCOMPARE(summary[u"encoding"_s].toString(), encoding);
+    QCOMPARE(summary[u"unreadable"_s].toInt(), unreadable);
+
+    // The text run names the unreadable sequences only where there are some.
+    const Outcome text = run(arguments + QStringList{path});
+    QCOMPARE(text.summary.size(), 1);
+    const QString note = u"; %1 unreadable byte sequences as "_s.arg(unreadable);
+    QCOMPARE(text.summary.first().contains(note), unreadable > 0);
 }
 
 void VelmoraCheckTest::severalFilesAndStandardInput()
@@ -482,7 +742,9 @@ void VelmoraCheckTest::severalFilesAndStandardInput()
         QVERIFY2(!record.isEmpty(), qPrintable(line));
         files.append(record[u"file"_s].toString());
     }
-    QCOMPARE(files, (QStringList{first, first, u"-"_s, u"-"_s}));
+    // Each file's records end with its summary.
+    QCOMPARE(files, (QStringList{first, first, first, u"-"_s, u"-"_s, u"-"_s}));
+    QCOMPARE(outcome.out.count(u"\"summary\""_s), 2);
 }
 
 void VelmoraCheckTest::pipedInputSavedOverItself()
@@ -587,10 +849,13 @@ void VelmoraCheckTest::progressOnATerminal()
     const QString note = u"velmora-check: cannot read %1: No such file or directory"_s.arg(
         m_dir.filePath(u"missing"_s));
     const QString result = late + u": "_s + QString::fromUtf8(tag(u"/dead"_s));
+    const QString slowSummary =
+        u"velmora-check: %1: 6 anchors: 6 examined, 0 dead"_s.arg(m_dir.filePath(u"slow.html"_s));
+    const QString lateSummary = u"velmora-check: %1: 2 anchors: 2 examined, 1 dead"_s.arg(late);
     if (outputToTheTerminal) {
-        QCOMPARE(screenOf(shown), (QStringList{note, result}));
+        QCOMPARE(screenOf(shown), (QStringList{note, slowSummary, result, lateSummary}));
     } else {
-        QCOMPARE(screenOf(shown), QStringList{note});
+        QCOMPARE(screenOf(shown), (QStringList{note, slowSummary, lateSummary}));
         QCOMPARE(outcome.out, result + u'\n');
     }
 }

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void charsetOfThePage();
     void requestHeaders();
     void userAgentOfEveryRequest();
+    void userAgentStaysOneHeader();
     void nonAsciiUrlSentEncoded();
 
     void https_data();
@@ -486,6 +487,21 @@ void TestWebFetch::userAgentOfEveryRequest()
     for (const HttpServer::Request &request : m_server.requests())
         QCOMPARE(request.header("User-Agent"), agent);
     m_inet->setUserAgent({});
+    QCOMPARE(m_inet->userAgent(),
+             QByteArray("Mozilla/5.0 (compatible; Velmora/") + Velmora::VersionText + ')');
+}
+
+// A User-Agent given from outside cannot add headers of its own or end the request early.
+void TestWebFetch::userAgentStaysOneHeader()
+{
+    m_server.setRoute(u"/agent"_s, HttpServer::Response::page("agent"));
+    m_inet->setUserAgent("Bot/1\r\nX-Injected: yes\r\n\r\nGET /other HTTP/1.1\x01\x7f");
+    QCOMPARE(fetch(m_server.urlFor(u"/agent"_s)).outcome, Outcome::Page);
+    QCOMPARE(m_server.requestCount(), 1);
+    const HttpServer::Request request = m_server.lastRequest();
+    QCOMPARE(request.header("User-Agent"), "Bot/1X-Injected: yesGET /other HTTP/1.1"_ba);
+    QCOMPARE(request.header("X-Injected"), QByteArray());
+    m_inet->setUserAgent(" \t\r\n");
     QCOMPARE(m_inet->userAgent(),
              QByteArray("Mozilla/5.0 (compatible; Velmora/") + Velmora::VersionText + ')');
 }

@@ -220,6 +220,51 @@ private Q_SLOTS:
         QCOMPARE(readParallelFetches(), 1);
     }
 
+    // Each choice of what a check examines is a key of its own, read at start-up.
+    void checkChoicesFromTheStore_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored"); // a null text: not stored
+        QTest::addColumn<bool>("on");
+        for (const QString &key :
+             {u"Check HTTPS Links"_s, u"Check HTTP Status"_s, u"Check Local Files"_s}) {
+            const QByteArray name = key.toUtf8();
+            QTest::newRow(name + ", never stored") << key << QString() << false;
+            QTest::newRow(name + ", 1") << key << u"1"_s << true;
+            QTest::newRow(name + ", 0") << key << u"0"_s << false;
+            QTest::newRow(name + ", blanks around 1") << key << u" 1 "_s << true;
+            QTest::newRow(name + ", yes") << key << u"yes"_s << false;
+            QTest::newRow(name + ", 2") << key << u"2"_s << false;
+            QTest::newRow(name + ", empty") << key << u""_s << false;
+        }
+    }
+
+    void checkChoicesFromTheStore()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(bool, on);
+        if (!stored.isNull()) {
+            QVERIFY(writeSetting(u"Options"_s, key, stored));
+        }
+        const CheckChoices choices = loaded().checks;
+        const CheckChoices expected{key == u"Check HTTPS Links" && on,
+                                    key == u"Check HTTP Status" && on,
+                                    key == u"Check Local Files" && on};
+        QCOMPARE(choices.httpsLinks, expected.httpsLinks);
+        QCOMPARE(choices.httpStatus, expected.httpStatus);
+        QCOMPARE(choices.localFiles, expected.localFiles);
+    }
+
+    void checkChoicesWrittenAsOneAndZero()
+    {
+        QVERIFY(writeCheckChoices({true, false, true}));
+        QCOMPARE(readSetting(u"Options"_s, u"Check HTTPS Links"_s, QString()), u"1"_s);
+        QCOMPARE(readSetting(u"Options"_s, u"Check HTTP Status"_s, QString()), u"0"_s);
+        QCOMPARE(readSetting(u"Options"_s, u"Check Local Files"_s, QString()), u"1"_s);
+        QVERIFY(loaded().checks == (CheckChoices{true, false, true}));
+    }
+
     // Values that no version of the program writes, as a hand-edited file may hold them.
     void strangeValuesStillStart()
     {
