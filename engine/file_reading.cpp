@@ -1,5 +1,7 @@
 #include "engine/file_reading.h"
 
+#include "engine/failure_words.h"
+
 #include "engine/large_buffers.h"
 
 #include <QFile>
@@ -174,7 +176,7 @@ QString japaneseText(const ReadFailure &failure)
     case ReadFailure::Kind::NoName:
         return u"ファイル名がありません。"_s;
     case ReadFailure::Kind::Folder:
-        return u"フォルダです。"_s;
+        return japaneseSystemReason(EISDIR);
     case ReadFailure::Kind::NotRegularFile:
         return u"通常のファイルではありません（パイプ、デバイスまたはソケットです）。"_s;
     case ReadFailure::Kind::TooLarge:
@@ -182,7 +184,8 @@ QString japaneseText(const ReadFailure &failure)
     case ReadFailure::Kind::System:
         break;
     }
-    return failure.systemText;
+    const QString japanese = japaneseSystemReason(failure.systemError);
+    return japanese.isEmpty() ? failure.systemText : japanese;
 }
 
 bool readWholeFile(const QString &path, QByteArray &contents, ReadFailure &failure, qint64 maxBytes)

@@ -73,20 +73,6 @@ int writeAll(int descriptor, const QByteArray &bytes)
     return 0;
 }
 
-QString writeFailureReason(int error)
-{
-    switch (error) {
-    case ENOSPC:
-        return u"ディスクの空き容量が足りません。"_s;
-#ifdef EDQUOT
-    case EDQUOT:
-        return u"ディスクの使用量の上限を超えました。"_s;
-#endif
-    default:
-        break;
-    }
-    return qt_error_string(error);
-}
 #endif
 
 } // namespace
@@ -105,7 +91,7 @@ bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *
     }
     if (const int error = writeAll(file.handle(), bytes)) {
         file.cancelWriting();
-        return fail(errorText, writeFailureReason(error));
+        return fail(errorText, qt_error_string(error));
     }
 #else
     if (file.write(bytes) != bytes.size()) {

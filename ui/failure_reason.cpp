@@ -1,7 +1,8 @@
 #include "ui/failure_reason.h"
 
+#include "engine/failure_words.h"
+
 #include <QCoreApplication>
-#include <QList>
 
 #include <cerrno>
 #include <cstring>
@@ -11,36 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace Velmora::Ui {
 namespace {
 
-struct Cause {
-    QList<int> systemErrors;
-    QString text;
-};
-
-const QList<Cause> &causes()
-{
-    static const QList<Cause> table = {
-        {{ENOENT, ENOTDIR}, u"そのようなファイルやフォルダはありません。"_s},
-        {{EACCES, EPERM}, u"アクセスする権限がありません。"_s},
-        {{ENOSPC}, u"ディスクの空き容量が足りません。"_s},
-        {{EDQUOT}, u"ディスクの使用量の上限を超えました。"_s},
-        {{EISDIR}, u"フォルダです。"_s},
-        {{EROFS}, u"読み取り専用のファイルシステムです。"_s},
-        {{EFBIG}, u"ファイルが大きすぎます。"_s},
-    };
-    return table;
-}
-
-const Cause *causeOf(int systemError)
-{
-    for (const Cause &cause : causes()) {
-        for (int error : cause.systemErrors) {
-            if (error == systemError) {
-                return &cause;
-            }
-        }
-    }
-    return nullptr;
-}
+constexpr int LargestSystemError = 256;
 
 // Whether `reason` is how Qt or the C library words `systemError`. Qt words a few values itself,
 // translated once its translations are loaded; the C library words the rest in the locale's
@@ -63,8 +35,8 @@ bool namesAFolderTarget(const QString &reason)
 
 QString japaneseReason(int systemError, const QString &systemText)
 {
-    const Cause *cause = causeOf(systemError);
-    return cause ? cause->text : systemText;
+    const QString japanese = Engine::japaneseSystemReason(systemError);
+    return japanese.isEmpty() ? systemText : japanese;
 }
 
 QString japaneseReason(const QString &reason)
@@ -73,11 +45,11 @@ QString japaneseReason(const QString &reason)
     if (namesAFolderTarget(given)) {
         return japaneseReason(EISDIR, reason);
     }
-    for (const Cause &cause : causes()) {
-        for (int error : cause.systemErrors) {
-            if (wordsSystemError(given, error)) {
-                return cause.text;
-            }
+    // errno values are small numbers: every one with Japanese words is looked for.
+    for (int error = 1; error < LargestSystemError; ++error) {
+        const QString japanese = Engine::japaneseSystemReason(error);
+        if (!japanese.isEmpty() && wordsSystemError(given, error)) {
+            return japanese;
         }
     }
     return reason;

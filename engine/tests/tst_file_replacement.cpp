@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,7 +130,7 @@ void FileReplacementTest::fullDiskIsNamedAndKeepsTheOldFile()
 
     QString reason;
     QVERIFY(!replaceFileContents(path, QByteArray(256 * 1024, 'x'), &reason));
-    QCOMPARE(reason, u"ディスクの空き容量が足りません。"_s);
+    QCOMPARE(reason, qt_error_string(ENOSPC)); // the windows give it in Japanese
     QCOMPARE(readBytes(path), QByteArray("old page"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"page.html"_s});
 }
