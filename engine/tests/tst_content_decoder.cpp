@@ -46,7 +46,7 @@ Decoded decodeInPieces(const QList<QByteArray> &codings, const QByteArray &bytes
 
 } // namespace
 
-class TestContentDecoder final : public QObject {
+class ContentDecoderTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -56,7 +56,7 @@ private Q_SLOTS:
     void limitCountsDecodedBytes();
 };
 
-void TestContentDecoder::codings_data()
+void ContentDecoderTest::codings_data()
 {
     QTest::addColumn<QList<QByteArray>>("codings");
     QTest::addColumn<QByteArray>("bytes");
@@ -96,7 +96,7 @@ void TestContentDecoder::codings_data()
 }
 
 // Whatever the pieces the bytes come in, the text is the same.
-void TestContentDecoder::codings()
+void ContentDecoderTest::codings()
 {
     QFETCH(QList<QByteArray>, codings);
     QFETCH(QByteArray, bytes);
@@ -114,7 +114,7 @@ void TestContentDecoder::codings()
     }
 }
 
-void TestContentDecoder::limitCountsDecodedBytes_data()
+void ContentDecoderTest::limitCountsDecodedBytes_data()
 {
     QTest::addColumn<QList<QByteArray>>("codings");
     QTest::addColumn<QByteArray>("bytes");
@@ -136,7 +136,7 @@ void TestContentDecoder::limitCountsDecodedBytes_data()
         << QList<QByteArray>{} << Page << Page.size() - 1 << Page.size() - 1 << true;
 }
 
-void TestContentDecoder::limitCountsDecodedBytes()
+void ContentDecoderTest::limitCountsDecodedBytes()
 {
     QFETCH(QList<QByteArray>, codings);
     QFETCH(QByteArray, bytes);
@@ -150,5 +150,5 @@ void TestContentDecoder::limitCountsDecodedBytes()
     QCOMPARE(decoded.hasMore, hasMore);
 }
 
-QTEST_APPLESS_MAIN(TestContentDecoder)
+QTEST_APPLESS_MAIN(ContentDecoderTest)
 #include "tst_content_decoder.moc"

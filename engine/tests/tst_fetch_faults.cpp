@@ -27,7 +27,7 @@ enum class TextCheck { Empty, NonEmpty, Equal };
 
 Q_DECLARE_METATYPE(TextCheck)
 
-class TestFetchFaults final : public QObject {
+class FetchFaultsTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -48,17 +48,17 @@ private:
     HttpServer m_server;
 };
 
-void TestFetchFaults::initTestCase()
+void FetchFaultsTest::initTestCase()
 {
     QVERIFY(m_server.listen());
 }
 
-void TestFetchFaults::init()
+void FetchFaultsTest::init()
 {
     m_server.resetStatistics();
 }
 
-FetchResult TestFetchFaults::fetch(const QString &path, qint32 timeoutSeconds)
+FetchResult FetchFaultsTest::fetch(const QString &path, qint32 timeoutSeconds)
 {
     WebFetch inet;
     inet.setRequestTimeout(timeoutSeconds);
@@ -73,7 +73,7 @@ FetchResult TestFetchFaults::fetch(const QString &path, qint32 timeoutSeconds)
     return spy.at(0).at(0).value<FetchResult>();
 }
 
-void TestFetchFaults::faults_data()
+void FetchFaultsTest::faults_data()
 {
     QTest::addColumn<Response>("response");
     QTest::addColumn<qint32>("timeout");
@@ -177,7 +177,7 @@ void TestFetchFaults::faults_data()
         << TextCheck::Empty << QString();
 }
 
-void TestFetchFaults::faults()
+void FetchFaultsTest::faults()
 {
     QFETCH(Response, response);
     QFETCH(qint32, timeout);
@@ -213,7 +213,7 @@ void TestFetchFaults::faults()
 
 // A chunked body that a closed connection cut off is no page: it announces no length, but its
 // framing shows that it was not complete.
-void TestFetchFaults::brokenChunkedBody()
+void FetchFaultsTest::brokenChunkedBody()
 {
     const QByteArray body = "<html><body>" + QByteArray(200, 'x') + "</body></html>";
     m_server.setRoute(u"/chunked"_s, Response::failing(Fault::BrokenChunked, body));
@@ -223,7 +223,7 @@ void TestFetchFaults::brokenChunkedBody()
     QVERIFY(result.text.isEmpty());
 }
 
-void TestFetchFaults::bodyCap_data()
+void FetchFaultsTest::bodyCap_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("truncated");
@@ -235,7 +235,7 @@ void TestFetchFaults::bodyCap_data()
 }
 
 // A link to a huge file costs neither the memory nor the time of the whole transfer.
-void TestFetchFaults::bodyCap()
+void FetchFaultsTest::bodyCap()
 {
     QFETCH(qint64, size);
     QFETCH(bool, truncated);
@@ -269,7 +269,7 @@ QByteArray poorlyCompressibleText(qint64 size)
 
 } // namespace
 
-void TestFetchFaults::compressedBodyCap_data()
+void FetchFaultsTest::compressedBodyCap_data()
 {
     QTest::addColumn<QByteArray>("decoded");
     QTest::addColumn<int>("level");
@@ -286,7 +286,7 @@ void TestFetchFaults::compressedBodyCap_data()
 
 // The cap counts decoded bytes: a compressed page is judged by its first 8 MiB of text whatever
 // its compressed size, and decoding never holds more than that.
-void TestFetchFaults::compressedBodyCap()
+void FetchFaultsTest::compressedBodyCap()
 {
     QFETCH(QByteArray, decoded);
     QFETCH(int, level);
@@ -305,5 +305,5 @@ void TestFetchFaults::compressedBodyCap()
     QVERIFY(result.text == QLatin1StringView(expected));
 }
 
-QTEST_GUILESS_MAIN(TestFetchFaults)
+QTEST_GUILESS_MAIN(FetchFaultsTest)
 #include "tst_fetch_faults.moc"

@@ -56,7 +56,7 @@ struct Finished {
 
 } // namespace
 
-class TestFetchQueue final : public QObject {
+class FetchQueueTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -83,7 +83,7 @@ private:
     HttpClient m_client;
 };
 
-void TestFetchQueue::initTestCase()
+void FetchQueueTest::initTestCase()
 {
     for (int n = 1; n <= HostCount; ++n)
         QVERIFY2(m_server.listen(loopback(n)), qPrintable(loopback(n).toString()));
@@ -95,13 +95,13 @@ void TestFetchQueue::initTestCase()
     QVERIFY(!m_server.listen(loopback(1))); // listened on already
 }
 
-void TestFetchQueue::init()
+void FetchQueueTest::init()
 {
     m_server.setResponseDelay(0);
     m_server.resetStatistics();
 }
 
-void TestFetchQueue::limitsHold_data()
+void FetchQueueTest::limitsHold_data()
 {
     QTest::addColumn<int>("hosts");
     QTest::addColumn<int>("perHost");
@@ -116,7 +116,7 @@ void TestFetchQueue::limitsHold_data()
 }
 
 // The server holds each answer a while, so that every request that may run does run at once.
-void TestFetchQueue::limitsHold()
+void FetchQueueTest::limitsHold()
 {
     QFETCH(int, hosts);
     QFETCH(int, perHost);
@@ -152,7 +152,7 @@ void TestFetchQueue::limitsHold()
     QCOMPARE(queue.queuedCount(), 0);
 }
 
-void TestFetchQueue::startsInEnqueueOrder()
+void FetchQueueTest::startsInEnqueueOrder()
 {
     m_server.setRoute(u"/page"_s, Response::page("page"));
     FetchQueue queue(&m_client);
@@ -173,7 +173,7 @@ void TestFetchQueue::startsInEnqueueOrder()
 }
 
 // A request for another host does not wait behind requests held back by the per-host limit.
-void TestFetchQueue::busyHostDoesNotHoldUpOthers()
+void FetchQueueTest::busyHostDoesNotHoldUpOthers()
 {
     m_server.setRoute(u"/slow"_s, Response::page("slow").withDelay(500));
     m_server.setRoute(u"/quick"_s, Response::page("quick"));
@@ -192,7 +192,7 @@ void TestFetchQueue::busyHostDoesNotHoldUpOthers()
 
 // Requests held back by the per-host limit start their time-out only when they start: slow
 // answers that take most of the time-out must not make the later ones time out.
-void TestFetchQueue::queuedRequestGetsItsFullTimeout()
+void FetchQueueTest::queuedRequestGetsItsFullTimeout()
 {
     m_server.setRoute(u"/slow"_s, Response::page("slow page").withDelay(1500));
     FetchQueue queue(&m_client);
@@ -207,7 +207,7 @@ void TestFetchQueue::queuedRequestGetsItsFullTimeout()
     QCOMPARE(done.count(Outcome::Page), 2 * FetchQueue::PerHostLimit);
 }
 
-void TestFetchQueue::ownDeadlineStillCounts()
+void FetchQueueTest::ownDeadlineStillCounts()
 {
     m_server.setRoute(u"/hang"_s, Response::failing(HttpServer::Fault::NeverAnswer));
     FetchQueue queue(&m_client);
@@ -219,7 +219,7 @@ void TestFetchQueue::ownDeadlineStillCounts()
     QTRY_COMPARE_WITH_TIMEOUT(m_server.openRequestCount(), 0, WaitBoundMs);
 }
 
-void TestFetchQueue::refusedUrlFailsFromTheEventLoop()
+void FetchQueueTest::refusedUrlFailsFromTheEventLoop()
 {
     FetchQueue queue(&m_client);
     Finished done(queue);
@@ -234,7 +234,7 @@ void TestFetchQueue::refusedUrlFailsFromTheEventLoop()
     QCOMPARE(m_server.requestCount(), 0);
 }
 
-void TestFetchQueue::cancelOne()
+void FetchQueueTest::cancelOne()
 {
     m_server.setRoute(u"/hang"_s, Response::failing(HttpServer::Fault::NeverAnswer));
     m_server.setRoute(u"/page"_s, Response::page("page"));
@@ -263,7 +263,7 @@ void TestFetchQueue::cancelOne()
     QCOMPARE(m_server.lastRequest().target, "/page?n=2"_ba);
 }
 
-void TestFetchQueue::cancelAll()
+void FetchQueueTest::cancelAll()
 {
     m_server.setRoute(u"/hang"_s, Response::failing(HttpServer::Fault::NeverAnswer));
     FetchQueue queue(&m_client);
@@ -292,7 +292,7 @@ void TestFetchQueue::cancelAll()
     QCOMPARE(done.results.back().outcome, Outcome::Page);
 }
 
-void TestFetchQueue::cancelAllFromAFinishedHandler()
+void FetchQueueTest::cancelAllFromAFinishedHandler()
 {
     m_server.setRoute(u"/quick"_s, Response::page("quick"));
     m_server.setRoute(u"/hang"_s, Response::failing(HttpServer::Fault::NeverAnswer));
@@ -316,7 +316,7 @@ void TestFetchQueue::cancelAllFromAFinishedHandler()
     QTRY_COMPARE_WITH_TIMEOUT(m_server.openRequestCount(), 0, WaitBoundMs);
 }
 
-void TestFetchQueue::hostileHostDelaysNoOther_data()
+void FetchQueueTest::hostileHostDelaysNoOther_data()
 {
     QTest::addColumn<int>("maxConcurrent");
 
@@ -326,7 +326,7 @@ void TestFetchQueue::hostileHostDelaysNoOther_data()
 
 // A server flooding header lines is failed as soon as its head passes the limit, its connection
 // is closed, and links to the other hosts get their answers as if it were not there.
-void TestFetchQueue::hostileHostDelaysNoOther()
+void FetchQueueTest::hostileHostDelaysNoOther()
 {
     QFETCH(int, maxConcurrent);
     m_server.setRoute(u"/flood"_s, Response::headerFlood());
@@ -350,7 +350,7 @@ void TestFetchQueue::hostileHostDelaysNoOther()
 
 // Redirect hops take a slot at the host they go to, like every first request, and their time
 // in the queue does not count against them.
-void TestFetchQueue::redirectHopsHoldThePerHostLimit()
+void FetchQueueTest::redirectHopsHoldThePerHostLimit()
 {
     m_server.setRoute(u"/slow"_s, Response::page("slow target").withDelay(700));
     const QByteArray target = m_server.urlFor(loopback(1), u"/slow"_s).toLatin1();
@@ -374,7 +374,7 @@ void TestFetchQueue::redirectHopsHoldThePerHostLimit()
 
 // Name lookups that never answer end with their own links' time-outs and hold up no lookup or
 // request of another link.
-void TestFetchQueue::hungLookupsStarveNoOther()
+void FetchQueueTest::hungLookupsStarveNoOther()
 {
     QTest::failOnWarning(QRegularExpression(u".*"_s));
     constexpr int Hung = 40; // twice the threads of Qt's shared lookup pool
@@ -405,5 +405,5 @@ void TestFetchQueue::hungLookupsStarveNoOther()
     QCOMPARE(resolver->waitingHeldLookups(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestFetchQueue)
+QTEST_GUILESS_MAIN(FetchQueueTest)
 #include "tst_fetch_queue.moc"

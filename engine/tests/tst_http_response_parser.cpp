@@ -50,7 +50,7 @@ QByteArray headOf(qsizetype size, int lines)
 
 } // namespace
 
-class TestHttpResponseParser final : public QObject {
+class HttpResponseParserTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -63,7 +63,7 @@ private Q_SLOTS:
     void contentCodings();
 };
 
-void TestHttpResponseParser::responses_data()
+void HttpResponseParserTest::responses_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("closed"); // the connection closes after the bytes
@@ -158,7 +158,7 @@ void TestHttpResponseParser::responses_data()
 }
 
 // Every row gives the same result however its bytes are split.
-void TestHttpResponseParser::responses()
+void HttpResponseParserTest::responses()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, closed);
@@ -177,7 +177,7 @@ void TestHttpResponseParser::responses()
     }
 }
 
-void TestHttpResponseParser::headLimits_data()
+void HttpResponseParserTest::headLimits_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<State>("state");
@@ -200,7 +200,7 @@ void TestHttpResponseParser::headLimits_data()
     QTest::newRow("too many trailer lines") << trailers + "\r\n" << State::Failed;
 }
 
-void TestHttpResponseParser::headLimits()
+void HttpResponseParserTest::headLimits()
 {
     QFETCH(QByteArray, head);
     QFETCH(State, state);
@@ -210,7 +210,7 @@ void TestHttpResponseParser::headLimits()
 
 // A head without line ends, or a chunk line without end, fails when it passes the limit, not
 // when (if ever) its line ends; nothing beyond the limit is taken.
-void TestHttpResponseParser::floodFailsBeforeItsEnd()
+void HttpResponseParserTest::floodFailsBeforeItsEnd()
 {
     for (const QByteArray &start :
          {"HTTP/1.1 200 OK\r\nX-Endless: "_ba,
@@ -230,7 +230,7 @@ void TestHttpResponseParser::floodFailsBeforeItsEnd()
     }
 }
 
-void TestHttpResponseParser::bytesAfterTheResponse()
+void HttpResponseParserTest::bytesAfterTheResponse()
 {
     HttpResponseParser parser;
     QByteArray body;
@@ -240,7 +240,7 @@ void TestHttpResponseParser::bytesAfterTheResponse()
     QCOMPARE(body, "ok"_ba);
 }
 
-void TestHttpResponseParser::contentCodings()
+void HttpResponseParserTest::contentCodings()
 {
     HttpResponseParser parser;
     QByteArray body;
@@ -250,5 +250,5 @@ void TestHttpResponseParser::contentCodings()
     QCOMPARE(parser.contentCodings(), (QList<QByteArray>{"gzip", "deflate", "x-gzip"}));
 }
 
-QTEST_APPLESS_MAIN(TestHttpResponseParser)
+QTEST_APPLESS_MAIN(HttpResponseParserTest)
 #include "tst_http_response_parser.moc"

@@ -26,7 +26,7 @@ QString page(const QString &head)
 
 } // namespace
 
-class TestPageDecoding final : public QObject {
+class PageDecodingTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -36,7 +36,7 @@ private Q_SLOTS:
     void inBackgroundDroppedWithItsContext();
 };
 
-void TestPageDecoding::charsetSources_data()
+void PageDecodingTest::charsetSources_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("contentType");
@@ -96,7 +96,7 @@ void TestPageDecoding::charsetSources_data()
     QTest::newRow("empty body") << QByteArray() << QByteArray("text/html") << QString();
 }
 
-void TestPageDecoding::charsetSources()
+void PageDecodingTest::charsetSources()
 {
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, contentType);
@@ -105,7 +105,7 @@ void TestPageDecoding::charsetSources()
 }
 
 // The same text as on the calling thread, delivered there from the event loop.
-void TestPageDecoding::inBackground()
+void PageDecodingTest::inBackground()
 {
     const QString text = page(u"<meta charset=\"Shift_JIS\">"_s).repeated(20000);
     const QByteArray body = encoded("Shift_JIS", text);
@@ -125,7 +125,7 @@ void TestPageDecoding::inBackground()
     QCOMPARE(context.children().size(), 0); // the watcher is gone
 }
 
-void TestPageDecoding::inBackgroundDroppedWithItsContext()
+void PageDecodingTest::inBackgroundDroppedWithItsContext()
 {
     const QByteArray body = encoded("EUC-JP", page({})).repeated(5000);
     int calls = 0;
@@ -139,5 +139,5 @@ void TestPageDecoding::inBackgroundDroppedWithItsContext()
     QCOMPARE(calls, 0);
 }
 
-QTEST_GUILESS_MAIN(TestPageDecoding)
+QTEST_GUILESS_MAIN(PageDecodingTest)
 #include "tst_page_decoding.moc"

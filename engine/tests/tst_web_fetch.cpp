@@ -35,7 +35,7 @@ QByteArray encoded(const char *encoding, const QString &text)
 
 } // namespace
 
-class TestWebFetch final : public QObject {
+class WebFetchTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -85,7 +85,7 @@ private:
     QSslConfiguration m_systemTls;
 };
 
-void TestWebFetch::initTestCase()
+void WebFetchTest::initTestCase()
 {
     QVERIFY(m_server.listen());
     QVERIFY(m_tls.listenTls(QHostAddress::LocalHost));
@@ -94,14 +94,14 @@ void TestWebFetch::initTestCase()
     m_systemTls = QSslConfiguration::defaultConfiguration();
 }
 
-void TestWebFetch::init()
+void WebFetchTest::init()
 {
     m_inet = new WebFetch(this);
     m_server.resetStatistics();
     m_tls.resetStatistics();
 }
 
-void TestWebFetch::cleanup()
+void WebFetchTest::cleanup()
 {
     delete m_inet;
     m_inet = nullptr;
@@ -109,7 +109,7 @@ void TestWebFetch::cleanup()
     qunsetenv("http_proxy");
 }
 
-FetchResult TestWebFetch::fetch(const QString &url, qint32 timeoutSeconds)
+FetchResult WebFetchTest::fetch(const QString &url, qint32 timeoutSeconds)
 {
     QSignalSpy spy(m_inet, &WebFetch::finished);
     m_inet->setRequestTimeout(timeoutSeconds);
@@ -120,7 +120,7 @@ FetchResult TestWebFetch::fetch(const QString &url, qint32 timeoutSeconds)
     return resultAt(spy, 0);
 }
 
-void TestWebFetch::setURL_data()
+void WebFetchTest::setURL_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("accepted");
@@ -141,7 +141,7 @@ void TestWebFetch::setURL_data()
     QTest::newRow("broken port") << u"http://example.com:99999999/"_s << false << QString();
 }
 
-void TestWebFetch::setURL()
+void WebFetchTest::setURL()
 {
     QFETCH(QString, url);
     QFETCH(bool, accepted);
@@ -151,7 +151,7 @@ void TestWebFetch::setURL()
     QCOMPARE(Velmora::Engine::requestUrl(url).host(QUrl::FullyEncoded), encodedHost);
 }
 
-void TestWebFetch::refusedUrlKeepsThePreviousOne()
+void WebFetchTest::refusedUrlKeepsThePreviousOne()
 {
     const QString page = m_server.urlFor(u"/kept"_s);
     m_server.setRoute(u"/kept"_s, HttpServer::Response::page("kept page"));
@@ -164,7 +164,7 @@ void TestWebFetch::refusedUrlKeepsThePreviousOne()
     QCOMPARE(resultAt(spy, 0).text, u"kept page"_s);
 }
 
-void TestWebFetch::openWithoutUrlStartsNothing()
+void WebFetchTest::openWithoutUrlStartsNothing()
 {
     QSignalSpy spy(m_inet, &WebFetch::finished);
     QVERIFY(!m_inet->OpenURL());
@@ -174,7 +174,7 @@ void TestWebFetch::openWithoutUrlStartsNothing()
     QCOMPARE(spy.size(), 0);
 }
 
-void TestWebFetch::bodyWhateverTheStatus_data()
+void WebFetchTest::bodyWhateverTheStatus_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -189,7 +189,7 @@ void TestWebFetch::bodyWhateverTheStatus_data()
     QTest::newRow("empty 200") << 200 << QByteArray() << QString();
 }
 
-void TestWebFetch::bodyWhateverTheStatus()
+void WebFetchTest::bodyWhateverTheStatus()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
@@ -203,7 +203,7 @@ void TestWebFetch::bodyWhateverTheStatus()
     QVERIFY(!result.truncated);
 }
 
-void TestWebFetch::resetConnectionFails()
+void WebFetchTest::resetConnectionFails()
 {
     m_server.setRoute(u"/reset"_s,
                       HttpServer::Response::failing(HttpServer::Fault::ResetBeforeHeaders));
@@ -214,7 +214,7 @@ void TestWebFetch::resetConnectionFails()
     QVERIFY(m_server.requestCount(u"/reset"_s) >= 1);
 }
 
-void TestWebFetch::refusedConnectionFails()
+void WebFetchTest::refusedConnectionFails()
 {
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -225,7 +225,7 @@ void TestWebFetch::refusedConnectionFails()
     QVERIFY(result.text.isEmpty());
 }
 
-void TestWebFetch::hangingServerTimesOut()
+void WebFetchTest::hangingServerTimesOut()
 {
     m_server.setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
     QSignalSpy spy(m_inet, &WebFetch::finished);
@@ -242,7 +242,7 @@ void TestWebFetch::hangingServerTimesOut()
     QCOMPARE(spy.size(), 1);
 }
 
-void TestWebFetch::nonPositiveTimeoutStillWaits()
+void WebFetchTest::nonPositiveTimeoutStillWaits()
 {
     m_server.setRoute(u"/soon"_s, HttpServer::Response::page("soon").withDelay(200));
     m_inet->setRequestTimeout(0);
@@ -255,7 +255,7 @@ void TestWebFetch::nonPositiveTimeoutStillWaits()
     QCOMPARE(resultAt(spy, 0).text, u"soon"_s);
 }
 
-void TestWebFetch::cancelEndsTheRequestOnce()
+void WebFetchTest::cancelEndsTheRequestOnce()
 {
     m_server.setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
     QSignalSpy received(&m_server, &HttpServer::requestReceived);
@@ -276,7 +276,7 @@ void TestWebFetch::cancelEndsTheRequestOnce()
     QCOMPARE(spy.size(), 1);
 }
 
-void TestWebFetch::cancelWhenIdleIsHarmless()
+void WebFetchTest::cancelWhenIdleIsHarmless()
 {
     QSignalSpy spy(m_inet, &WebFetch::finished);
     m_inet->Cancel();
@@ -291,7 +291,7 @@ void TestWebFetch::cancelWhenIdleIsHarmless()
     QCOMPARE(resultAt(spy, 0).outcome, Outcome::Page);
 }
 
-void TestWebFetch::openWhileRunningCancelsFirst()
+void WebFetchTest::openWhileRunningCancelsFirst()
 {
     m_server.setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
     m_server.setRoute(u"/page"_s, HttpServer::Response::page("second"));
@@ -308,7 +308,7 @@ void TestWebFetch::openWhileRunningCancelsFirst()
     QCOMPARE(resultAt(spy, 1).text, u"second"_s);
 }
 
-void TestWebFetch::destroyedDuringRequest()
+void WebFetchTest::destroyedDuringRequest()
 {
     m_server.setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
     QSignalSpy received(&m_server, &HttpServer::requestReceived);
@@ -323,7 +323,7 @@ void TestWebFetch::destroyedDuringRequest()
 }
 
 // The main window may go away from a handler of the fetch's own signal.
-void TestWebFetch::deletedFromItsOwnSignal()
+void WebFetchTest::deletedFromItsOwnSignal()
 {
     m_server.setRoute(u"/hang"_s, HttpServer::Response::failing(HttpServer::Fault::NeverAnswer));
     QSignalSpy received(&m_server, &HttpServer::requestReceived);
@@ -344,7 +344,7 @@ void TestWebFetch::deletedFromItsOwnSignal()
     QTRY_COMPARE_WITH_TIMEOUT(m_server.openRequestCount(), 0, WaitBoundMs);
 }
 
-void TestWebFetch::keptConnectionReused()
+void WebFetchTest::keptConnectionReused()
 {
     m_server.setRoute(u"/page"_s, HttpServer::Response::page("page"));
     for (int i = 0; i < 3; ++i)
@@ -359,7 +359,7 @@ void TestWebFetch::keptConnectionReused()
 
 // A kept connection that the server closes as the next request arrives: the request goes again
 // on a new connection, and the page comes.
-void TestWebFetch::keptConnectionClosedByTheServer()
+void WebFetchTest::keptConnectionClosedByTheServer()
 {
     m_server.setRoute(u"/page"_s, HttpServer::Response::page("page"));
     m_server.setDropsReusedConnections(true);
@@ -373,7 +373,7 @@ void TestWebFetch::keptConnectionClosedByTheServer()
     QCOMPARE(m_server.requestCount(), 2);
 }
 
-void TestWebFetch::redirectsFollowed_data()
+void WebFetchTest::redirectsFollowed_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("hops");
@@ -386,7 +386,7 @@ void TestWebFetch::redirectsFollowed_data()
     QTest::newRow("chain of ten") << 301 << 10;
 }
 
-void TestWebFetch::redirectsFollowed()
+void WebFetchTest::redirectsFollowed()
 {
     QFETCH(int, status);
     QFETCH(int, hops);
@@ -408,7 +408,7 @@ void TestWebFetch::redirectsFollowed()
     QCOMPARE(m_server.requestCount(), hops + 1);
 }
 
-void TestWebFetch::charsetOfThePage_data()
+void WebFetchTest::charsetOfThePage_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("contentType");
@@ -429,7 +429,7 @@ void TestWebFetch::charsetOfThePage_data()
     QTest::newRow("UTF-8 without a declaration") << eucPage.toUtf8() << QByteArray("text/html");
 }
 
-void TestWebFetch::charsetOfThePage()
+void WebFetchTest::charsetOfThePage()
 {
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, contentType);
@@ -441,7 +441,7 @@ void TestWebFetch::charsetOfThePage()
              qPrintable(result.text));
 }
 
-void TestWebFetch::requestHeaders()
+void WebFetchTest::requestHeaders()
 {
     m_server.setRoute(u"/headers"_s, HttpServer::Response::page("ok"));
     QCOMPARE(fetch(m_server.urlFor(u"/headers"_s)).outcome, Outcome::Page);
@@ -457,7 +457,7 @@ void TestWebFetch::requestHeaders()
     QVERIFY(request.header("Accept-Encoding").contains("gzip"));
 }
 
-void TestWebFetch::nonAsciiUrlSentEncoded()
+void WebFetchTest::nonAsciiUrlSentEncoded()
 {
     const QByteArray target = "/%E3%83%86%E3%82%B9%E3%83%88/a%20b.html?q=%E6%97%A5%E6%9C%AC";
     m_server.setRoute(QString::fromLatin1(target), HttpServer::Response::page("encoded"));
@@ -470,7 +470,7 @@ void TestWebFetch::nonAsciiUrlSentEncoded()
 
 // The User-Agent set on the fetch component goes out with every request, redirect hops and a
 // check run's queue on its client included.
-void TestWebFetch::userAgentOfEveryRequest()
+void WebFetchTest::userAgentOfEveryRequest()
 {
     m_server.setRoute(u"/moved"_s, HttpServer::Response::redirect("/agent"));
     m_server.setRoute(u"/agent"_s, HttpServer::Response::page("agent"));
@@ -492,7 +492,7 @@ void TestWebFetch::userAgentOfEveryRequest()
 }
 
 // A User-Agent given from outside cannot add headers of its own or end the request early.
-void TestWebFetch::userAgentStaysOneHeader()
+void WebFetchTest::userAgentStaysOneHeader()
 {
     m_server.setRoute(u"/agent"_s, HttpServer::Response::page("agent"));
     m_inet->setUserAgent("Bot/1\r\nX-Injected: yes\r\n\r\nGET /other HTTP/1.1\x01\x7f");
@@ -506,7 +506,7 @@ void TestWebFetch::userAgentStaysOneHeader()
              QByteArray("Mozilla/5.0 (compatible; Velmora/") + Velmora::VersionText + ')');
 }
 
-void TestWebFetch::https_data()
+void WebFetchTest::https_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("trusted"); // the test certificate is trusted
@@ -530,7 +530,7 @@ void TestWebFetch::https_data()
         << otherName << true << Outcome::Failed << u"host name"_s;
 }
 
-void TestWebFetch::https()
+void WebFetchTest::https()
 {
     QFETCH(QString, url);
     QFETCH(bool, trusted);
@@ -554,7 +554,7 @@ void TestWebFetch::https()
     }
 }
 
-void TestWebFetch::proxies_data()
+void WebFetchTest::proxies_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QByteArray>("proxyRequest"); // the request line's target at the proxy
@@ -575,7 +575,7 @@ void TestWebFetch::proxies_data()
 
 // The test server is the proxy of the environment's http_proxy; the names it is asked for
 // are never looked up here.
-void TestWebFetch::proxies()
+void WebFetchTest::proxies()
 {
     QFETCH(QString, url);
     QFETCH(QByteArray, proxyRequest);
@@ -595,5 +595,5 @@ void TestWebFetch::proxies()
     }
 }
 
-QTEST_GUILESS_MAIN(TestWebFetch)
+QTEST_GUILESS_MAIN(WebFetchTest)
 #include "tst_web_fetch.moc"

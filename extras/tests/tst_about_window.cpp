@@ -13,7 +13,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace Velmora;
 
-class TestAboutWindow final : public QObject {
+class AboutWindowTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -27,12 +27,12 @@ private Q_SLOTS:
     void closesWith();
 };
 
-void TestAboutWindow::initTestCase()
+void AboutWindowTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
 }
 
-void TestAboutWindow::versionText_data()
+void AboutWindowTest::versionText_data()
 {
     QTest::addColumn<int>("major");
     QTest::addColumn<int>("minor");
@@ -44,7 +44,7 @@ void TestAboutWindow::versionText_data()
     QTest::newRow("largest numbers") << 32767 << 32767 << 32767 << u"Ver. 32767.32767.32767"_s;
 }
 
-void TestAboutWindow::versionText()
+void AboutWindowTest::versionText()
 {
     QFETCH(int, major);
     QFETCH(int, minor);
@@ -53,7 +53,7 @@ void TestAboutWindow::versionText()
     QCOMPARE(Extras::versionText(short(major), short(minor), short(revision)), text);
 }
 
-void TestAboutWindow::showsTheBuildsVersionAndFixedTexts()
+void AboutWindowTest::showsTheBuildsVersionAndFixedTexts()
 {
     Extras::AboutWindow about;
     const auto text = [&about](const QString &name) {
@@ -80,7 +80,7 @@ void TestAboutWindow::showsTheBuildsVersionAndFixedTexts()
     QVERIFY(!about.windowIcon().isNull());
 }
 
-void TestAboutWindow::layoutFollowsTheDesignAt96Dpi()
+void AboutWindowTest::layoutFollowsTheDesignAt96Dpi()
 {
     Extras::AboutWindow about;
     if (about.logicalDpiX() != 96) {
@@ -103,7 +103,7 @@ void TestAboutWindow::layoutFollowsTheDesignAt96Dpi()
     }
 }
 
-void TestAboutWindow::linkLabelsLookLikeLinks()
+void AboutWindowTest::linkLabelsLookLikeLinks()
 {
     Extras::AboutWindow about;
     for (const QString &name : {u"Label2"_s, u"Label3"_s}) {
@@ -118,14 +118,14 @@ void TestAboutWindow::linkLabelsLookLikeLinks()
     }
 }
 
-void TestAboutWindow::closesWith_data()
+void AboutWindowTest::closesWith_data()
 {
     QTest::addColumn<int>("key");
     QTest::newRow("Enter") << int(Qt::Key_Return);
     QTest::newRow("Esc") << int(Qt::Key_Escape);
 }
 
-void TestAboutWindow::closesWith()
+void AboutWindowTest::closesWith()
 {
     QFETCH(int, key);
     QWidget main;
@@ -143,5 +143,5 @@ void TestAboutWindow::closesWith()
     QVERIFY(main.findChildren<Extras::AboutWindow *>().isEmpty());
 }
 
-QTEST_MAIN(TestAboutWindow)
+QTEST_MAIN(AboutWindowTest)
 #include "tst_about_window.moc"

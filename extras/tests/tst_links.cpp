@@ -35,7 +35,7 @@ const QString DownloadMessage =
 
 Q_DECLARE_METATYPE(Handler)
 
-class TestLinks final : public QObject {
+class LinksTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -63,13 +63,13 @@ private:
     std::unique_ptr<TestSupport::ScriptedPrompter> m_prompter;
 };
 
-void TestLinks::initTestCase()
+void LinksTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_folder.isValid());
 }
 
-void TestLinks::init()
+void LinksTest::init()
 {
     Engine::setProgramFolderOverride(m_folder.path());
     m_main = std::make_unique<QWidget>();
@@ -79,7 +79,7 @@ void TestLinks::init()
     m_prompter = std::make_unique<TestSupport::ScriptedPrompter>();
 }
 
-void TestLinks::cleanup()
+void LinksTest::cleanup()
 {
     m_prompter.reset();
     m_shell.reset();
@@ -88,7 +88,7 @@ void TestLinks::cleanup()
 }
 
 // Clicks the link as a user would, in a window shown over the main window.
-void TestLinks::run(Handler handler)
+void LinksTest::run(Handler handler)
 {
     const auto click = [](QDialog &window, const QString &name) {
         window.show();
@@ -116,7 +116,7 @@ void TestLinks::run(Handler handler)
     }
 }
 
-void TestLinks::handlers_data()
+void LinksTest::handlers_data()
 {
     QTest::addColumn<Handler>("handler");
     QTest::addColumn<bool>("succeeds");
@@ -146,7 +146,7 @@ void TestLinks::handlers_data()
 
 // help.html is not in the program folder here: the shell is asked all the same, and a message
 // comes up only when the shell reports that the request failed.
-void TestLinks::handlers()
+void LinksTest::handlers()
 {
     QFETCH(Handler, handler);
     QFETCH(bool, succeeds);
@@ -162,7 +162,7 @@ void TestLinks::handlers()
     QCOMPARE(m_prompter->messages, message.isEmpty() ? QStringList() : QStringList{message});
 }
 
-void TestLinks::helpPathIsAppendedPlainly_data()
+void LinksTest::helpPathIsAppendedPlainly_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("target");
@@ -173,7 +173,7 @@ void TestLinks::helpPathIsAppendedPlainly_data()
         << u"/home/利用者/my tools"_s << u"/home/利用者/my tools/help.html"_s;
 }
 
-void TestLinks::helpPathIsAppendedPlainly()
+void LinksTest::helpPathIsAppendedPlainly()
 {
     QFETCH(QString, folder);
     QFETCH(QString, target);
@@ -186,7 +186,7 @@ void TestLinks::helpPathIsAppendedPlainly()
     QVERIFY(m_prompter->messages.isEmpty());
 }
 
-void TestLinks::linkLabelsOpenFromTheKeyboard_data()
+void LinksTest::linkLabelsOpenFromTheKeyboard_data()
 {
     QTest::addColumn<int>("key");
     QTest::newRow("Enter") << int(Qt::Key_Return);
@@ -194,7 +194,7 @@ void TestLinks::linkLabelsOpenFromTheKeyboard_data()
     QTest::newRow("Space") << int(Qt::Key_Space);
 }
 
-void TestLinks::linkLabelsOpenFromTheKeyboard()
+void LinksTest::linkLabelsOpenFromTheKeyboard()
 {
     QFETCH(int, key);
     Extras::AboutWindow about(m_main.get());
@@ -212,7 +212,7 @@ void TestLinks::linkLabelsOpenFromTheKeyboard()
     QVERIFY2(about.isVisible(), "Enter on a focused link opens the link, not the OK button");
 }
 
-void TestLinks::releasingOutsideALinkTakesTheClickBack()
+void LinksTest::releasingOutsideALinkTakesTheClickBack()
 {
     Ui::LinkLabel link(u"最新版"_s);
     link.adjustSize();
@@ -229,7 +229,7 @@ void TestLinks::releasingOutsideALinkTakesTheClickBack()
     QCOMPARE(clicks, 1);
 }
 
-void TestLinks::mainWindowIsForm1AmongOtherWindows()
+void LinksTest::mainWindowIsForm1AmongOtherWindows()
 {
     QWidget before;
     before.setObjectName(u"Form8"_s);
@@ -241,7 +241,7 @@ void TestLinks::mainWindowIsForm1AmongOtherWindows()
     QCOMPARE(Extras::mainWindow(), nullptr);
 }
 
-void TestLinks::shellTargetUrls_data()
+void LinksTest::shellTargetUrls_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("valid");
@@ -258,7 +258,7 @@ void TestLinks::shellTargetUrls_data()
     QTest::newRow("nothing") << QString() << false << QString() << QString();
 }
 
-void TestLinks::shellTargetUrls()
+void LinksTest::shellTargetUrls()
 {
     QFETCH(QString, target);
     QFETCH(bool, valid);
@@ -280,12 +280,12 @@ void TestLinks::shellTargetUrls()
 
 // The desktop's own shell: a target that forms no address cannot be handed over, and the
 // handler then shows its message.
-void TestLinks::desktopShellRefusesATargetThatIsNoAddress()
+void LinksTest::desktopShellRefusesATargetThatIsNoAddress()
 {
     m_shell.reset();
     QVERIFY(!Ui::shell().open(u"http://www.velmora example/"_s, m_main.get()));
     QVERIFY(!Ui::shell().open(QString(), m_main.get()));
 }
 
-QTEST_MAIN(TestLinks)
+QTEST_MAIN(LinksTest)
 #include "tst_links.moc"

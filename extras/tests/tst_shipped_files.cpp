@@ -29,7 +29,7 @@ bool isUtf8(const QByteArray &bytes)
 
 } // namespace
 
-class TestShippedFiles final : public QObject {
+class ShippedFilesTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -40,18 +40,18 @@ private Q_SLOTS:
     void helpPageIsPlainHtml();
 };
 
-void TestShippedFiles::initTestCase()
+void ShippedFilesTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     Engine::setProgramFolderOverride(QStringLiteral(VELMORA_BUILD_PROGRAM_DIR));
 }
 
-void TestShippedFiles::cleanupTestCase()
+void ShippedFilesTest::cleanupTestCase()
 {
     Engine::setProgramFolderOverride(QString());
 }
 
-void TestShippedFiles::tipsFileHoldsTips()
+void ShippedFilesTest::tipsFileHoldsTips()
 {
     const QByteArray bytes = shipped(u"TIPOFDAY.TXT"_s);
     QVERIFY(isUtf8(bytes));
@@ -65,7 +65,7 @@ void TestShippedFiles::tipsFileHoldsTips()
 }
 
 // The tip area cuts off what does not fit, so every shipped tip has to fit in it whole.
-void TestShippedFiles::everyShippedTipFitsTheTipArea()
+void ShippedFilesTest::everyShippedTipFitsTheTipArea()
 {
     Extras::TipsWindow window;
     auto *area = window.findChild<QLabel *>(u"lblTipText"_s);
@@ -76,7 +76,7 @@ void TestShippedFiles::everyShippedTipFitsTheTipArea()
     }
 }
 
-void TestShippedFiles::helpPageIsPlainHtml()
+void ShippedFilesTest::helpPageIsPlainHtml()
 {
     const QByteArray page = shipped(u"help.html"_s);
     QVERIFY(!page.isEmpty());
@@ -87,5 +87,5 @@ void TestShippedFiles::helpPageIsPlainHtml()
     QVERIFY(page.trimmed().endsWith("</html>"));
 }
 
-QTEST_MAIN(TestShippedFiles)
+QTEST_MAIN(ShippedFilesTest)
 #include "tst_shipped_files.moc"

@@ -19,7 +19,7 @@ QByteArray shiftJis(std::initializer_list<unsigned char> bytes)
 
 } // namespace
 
-class TestTipLines final : public QObject {
+class TipLinesTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -27,7 +27,7 @@ private Q_SLOTS:
     void readTipLines();
 };
 
-void TestTipLines::readTipLines_data()
+void TipLinesTest::readTipLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("tips");
@@ -66,12 +66,12 @@ void TestTipLines::readTipLines_data()
         << "ok\r\n\xE3\x81"_ba << QStringList{u"ok"_s, u"縺"_s};
 }
 
-void TestTipLines::readTipLines()
+void TipLinesTest::readTipLines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, tips);
     QCOMPARE(Extras::readTipLines(bytes), tips);
 }
 
-QTEST_APPLESS_MAIN(TestTipLines)
+QTEST_APPLESS_MAIN(TipLinesTest)
 #include "tst_tip_lines.moc"

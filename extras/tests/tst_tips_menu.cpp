@@ -29,7 +29,7 @@ void storeShowTips(const QString &text)
 
 } // namespace
 
-class TestTipsMenu final : public QObject {
+class TipsMenuTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -44,7 +44,7 @@ private:
     QWidget m_main;
 };
 
-void TestTipsMenu::initTestCase()
+void TipsMenuTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_folder.isValid());
@@ -53,13 +53,13 @@ void TestTipsMenu::initTestCase()
     m_main.show();
 }
 
-void TestTipsMenu::init()
+void TipsMenuTest::init()
 {
     storeShowTips(u"1"_s);
     Settings::programState().showTips = 1;
 }
 
-void TestTipsMenu::tipsNowWithThePreferenceOff()
+void TipsMenuTest::tipsNowWithThePreferenceOff()
 {
     storeShowTips(u"0"_s);
     Settings::programState().showTips = 0;
@@ -83,7 +83,7 @@ void TestTipsMenu::tipsNowWithThePreferenceOff()
     QVERIFY(!startupItem.isChecked());
 }
 
-void TestTipsMenu::startupItemTwiceFromChecked()
+void TipsMenuTest::startupItemTwiceFromChecked()
 {
     QAction startupItem(u"起動時にワンポイントを表示する"_s);
     startupItem.setCheckable(true);
@@ -101,7 +101,7 @@ void TestTipsMenu::startupItemTwiceFromChecked()
     QCOMPARE(Settings::programState().showTips, 1);
 }
 
-void TestTipsMenu::clearedBoxIsTickedAgainAtTheNextOpening()
+void TipsMenuTest::clearedBoxIsTickedAgainAtTheNextOpening()
 {
     QString storedAfterClearing;
     TestSupport::whenModalOpens(u"frmTip"_s, [&](QWidget *tips) {
@@ -125,5 +125,5 @@ void TestTipsMenu::clearedBoxIsTickedAgainAtTheNextOpening()
     QCOMPARE(storedShowTips(), u"1"_s);
 }
 
-QTEST_MAIN(TestTipsMenu)
+QTEST_MAIN(TipsMenuTest)
 #include "tst_tips_menu.moc"

@@ -38,7 +38,7 @@ QString storedShowTips()
 
 } // namespace
 
-class TestTipsWindow final : public QObject {
+class TipsWindowTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -70,12 +70,12 @@ private:
     std::unique_ptr<QWidget> m_main;
 };
 
-void TestTipsWindow::initTestCase()
+void TipsWindowTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
 }
 
-void TestTipsWindow::init()
+void TipsWindowTest::init()
 {
     m_folder.emplace();
     QVERIFY(m_folder->isValid());
@@ -86,26 +86,26 @@ void TestTipsWindow::init()
     Settings::programState().showTips = 1;
 }
 
-void TestTipsWindow::cleanup()
+void TipsWindowTest::cleanup()
 {
     m_main.reset();
     Engine::setProgramFolderOverride(QString());
     m_folder.reset();
 }
 
-void TestTipsWindow::writeTipsFile(const QByteArray &bytes)
+void TipsWindowTest::writeTipsFile(const QByteArray &bytes)
 {
     QFile file(m_folder->filePath(u"TIPOFDAY.TXT"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QLabel *TestTipsWindow::tipText(Extras::TipsWindow &window)
+QLabel *TipsWindowTest::tipText(Extras::TipsWindow &window)
 {
     return window.findChild<QLabel *>(u"lblTipText"_s);
 }
 
-void TestTipsWindow::readsTheTipsFile_data()
+void TipsWindowTest::readsTheTipsFile_data()
 {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QByteArray>("bytes");
@@ -123,7 +123,7 @@ void TestTipsWindow::readsTheTipsFile_data()
     QTest::newRow("no tips file") << false << QByteArray() << QStringList();
 }
 
-void TestTipsWindow::readsTheTipsFile()
+void TipsWindowTest::readsTheTipsFile()
 {
     QFETCH(bool, exists);
     QFETCH(QByteArray, bytes);
@@ -145,7 +145,7 @@ void TestTipsWindow::readsTheTipsFile()
     }
 }
 
-void TestTipsWindow::missingFileTextStaysOnNextTip()
+void TipsWindowTest::missingFileTextStaysOnNextTip()
 {
     QVERIFY(QDir(m_folder->path()).mkdir(u"TIPOFDAY.TXT"_s));
     Extras::TipsWindow window(m_main.get());
@@ -157,7 +157,7 @@ void TestTipsWindow::missingFileTextStaysOnNextTip()
     QVERIFY(window.TipLines().isEmpty());
 }
 
-void TestTipsWindow::loadTipsReadsNothingForNoOrdinaryFile_data()
+void TipsWindowTest::loadTipsReadsNothingForNoOrdinaryFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("found");
@@ -168,7 +168,7 @@ void TestTipsWindow::loadTipsReadsNothingForNoOrdinaryFile_data()
     QTest::newRow("ordinary file") << u"tips.txt"_s << true;
 }
 
-void TestTipsWindow::loadTipsReadsNothingForNoOrdinaryFile()
+void TipsWindowTest::loadTipsReadsNothingForNoOrdinaryFile()
 {
     QFETCH(QString, name);
     QFETCH(bool, found);
@@ -189,7 +189,7 @@ void TestTipsWindow::loadTipsReadsNothingForNoOrdinaryFile()
     QCOMPARE(window.TipLines(), expected);
 }
 
-void TestTipsWindow::drawsEveryTipAndNoOther()
+void TipsWindowTest::drawsEveryTipAndNoOther()
 {
     writeTipsFile("one\r\ntwo\r\nthree\r\n");
     Extras::TipsWindow window(m_main.get());
@@ -205,7 +205,7 @@ void TestTipsWindow::drawsEveryTipAndNoOther()
     QCOMPARE(drawn, (QSet<qint32>{1, 2, 3}));
 }
 
-void TestTipsWindow::drawingTheEmptyTipBlanksTheTipArea()
+void TipsWindowTest::drawingTheEmptyTipBlanksTheTipArea()
 {
     writeTipsFile("first\r\n\r\nthird");
     Extras::TipsWindow window(m_main.get());
@@ -222,7 +222,7 @@ void TestTipsWindow::drawingTheEmptyTipBlanksTheTipArea()
     QCOMPARE(tipText(window)->text(), QString());
 }
 
-void TestTipsWindow::oneTipIsAlwaysThatTip()
+void TipsWindowTest::oneTipIsAlwaysThatTip()
 {
     writeTipsFile("the only tip\r\n");
     Extras::TipsWindow window(m_main.get());
@@ -234,7 +234,7 @@ void TestTipsWindow::oneTipIsAlwaysThatTip()
     }
 }
 
-void TestTipsWindow::tipsAreShownAsPlainText()
+void TipsWindowTest::tipsAreShownAsPlainText()
 {
     writeTipsFile("<b>x</b>");
     Extras::TipsWindow window(m_main.get());
@@ -243,7 +243,7 @@ void TestTipsWindow::tipsAreShownAsPlainText()
     QVERIFY(tipText(window)->wordWrap());
 }
 
-void TestTipsWindow::tipsAreReadAtEveryOpening()
+void TipsWindowTest::tipsAreReadAtEveryOpening()
 {
     writeTipsFile("old tip");
     {
@@ -255,7 +255,7 @@ void TestTipsWindow::tipsAreReadAtEveryOpening()
     QCOMPARE(second.TipLines(), QStringList{u"new tip"_s});
 }
 
-void TestTipsWindow::showsTheDesignedTexts()
+void TipsWindowTest::showsTheDesignedTexts()
 {
     Extras::TipsWindow window(m_main.get());
     QCOMPARE(window.objectName(), u"frmTip"_s);
@@ -284,7 +284,7 @@ void TestTipsWindow::showsTheDesignedTexts()
     }
 }
 
-void TestTipsWindow::loadTicksTheBoxAndStoresOne()
+void TipsWindowTest::loadTicksTheBoxAndStoresOne()
 {
     QVERIFY(Settings::writeSetting(Settings::OptionsSection, Settings::ShowTipsKey, u"0"_s));
     Extras::TipsWindow window(m_main.get());
@@ -292,7 +292,7 @@ void TestTipsWindow::loadTicksTheBoxAndStoresOne()
     QCOMPARE(storedShowTips(), u"1"_s);
 }
 
-void TestTipsWindow::theBoxStoresOnlyTheSetting()
+void TipsWindowTest::theBoxStoresOnlyTheSetting()
 {
     for (qint32 before : {0, 1, 7}) {
         Settings::programState().showTips = before;
@@ -311,14 +311,14 @@ void TestTipsWindow::theBoxStoresOnlyTheSetting()
     }
 }
 
-void TestTipsWindow::closesWith_data()
+void TipsWindowTest::closesWith_data()
 {
     QTest::addColumn<int>("key");
     QTest::newRow("Enter") << int(Qt::Key_Return);
     QTest::newRow("Esc") << int(Qt::Key_Escape);
 }
 
-void TestTipsWindow::closesWith()
+void TipsWindowTest::closesWith()
 {
     QFETCH(int, key);
     bool driven = false;
@@ -333,7 +333,7 @@ void TestTipsWindow::closesWith()
     QVERIFY(m_main->findChildren<Extras::TipsWindow *>().isEmpty());
 }
 
-void TestTipsWindow::versionButtonClosesTipsForGood()
+void TipsWindowTest::versionButtonClosesTipsForGood()
 {
     QWidget *aboutParent = nullptr;
     bool tipsHiddenMeanwhile = false;
@@ -357,5 +357,5 @@ void TestTipsWindow::versionButtonClosesTipsForGood()
     QVERIFY(m_main->findChildren<QDialog *>().isEmpty());
 }
 
-QTEST_MAIN(TestTipsWindow)
+QTEST_MAIN(TipsWindowTest)
 #include "tst_tips_window.moc"

@@ -114,7 +114,7 @@ double strongestNote(const Wave &wave, double from, double to)
 
 } // namespace
 
-class TestDefaultSounds final : public QObject {
+class DefaultSoundsTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -251,5 +251,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDefaultSounds)
+QTEST_MAIN(DefaultSoundsTest)
 #include "tst_default_sounds.moc"

@@ -16,7 +16,7 @@ namespace Settings = Velmora::Settings;
 Q_DECLARE_METATYPE(Velmora::Settings::CheckChoices)
 
 // The window 「調べる対象」: what it shows, what OK stores, and what Cancel leaves alone.
-class TestScopeDialog final : public QObject {
+class ScopeDialogTest final : public QObject {
     Q_OBJECT
 
 private:
@@ -139,5 +139,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestScopeDialog)
+QTEST_MAIN(ScopeDialogTest)
 #include "tst_scope_dialog.moc"

@@ -51,7 +51,7 @@ const SoundSlots NothingStored{u"(missing)"_s, u"(missing)"_s, u"(missing)"_s, u
 
 } // namespace
 
-class TestSoundDialog final : public QObject {
+class SoundDialogTest final : public QObject {
     Q_OBJECT
 
 private:
@@ -322,5 +322,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSoundDialog)
+QTEST_MAIN(SoundDialogTest)
 #include "tst_sound_dialog.moc"

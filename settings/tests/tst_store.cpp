@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 using namespace Velmora::Settings;
 using Velmora::Engine::RunCue;
 
-class TestStore final : public QObject {
+class StoreTest final : public QObject {
     Q_OBJECT
 
 private:
@@ -363,5 +363,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStore)
+QTEST_GUILESS_MAIN(StoreTest)
 #include "tst_store.moc"

@@ -20,7 +20,7 @@ using Velmora::Engine::WebFetch;
 using Velmora::Settings::TimeoutDialog;
 namespace Settings = Velmora::Settings;
 
-class TestTimeoutDialog final : public QObject {
+class TimeoutDialogTest final : public QObject {
     Q_OBJECT
 
 private:
@@ -293,5 +293,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTimeoutDialog)
+QTEST_MAIN(TimeoutDialogTest)
 #include "tst_timeout_dialog.moc"

@@ -7,7 +7,7 @@ using Velmora::Settings::readTimeoutEntry;
 using Velmora::Settings::timeoutEntryMessage;
 using Problem = Velmora::Settings::TimeoutEntry::Problem;
 
-class TestTimeoutEntry final : public QObject {
+class TimeoutEntryTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -113,5 +113,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestTimeoutEntry)
+QTEST_APPLESS_MAIN(TimeoutEntryTest)
 #include "tst_timeout_entry.moc"
