@@ -345,7 +345,7 @@ CheckRun::PageOutcome CheckRun::judge(const FetchResult &result) const
                                      ? statusMeaning(result.httpStatus)
                                      : StatusMeaning::Fine;
     const QString statusReason = u"HTTP %1"_s.arg(result.httpStatus);
-    const Verdict verdict = judgePage(result.text);
+    const Verdict verdict = result.textVerdict ? *result.textVerdict : judgePage(result.text);
     if (status == StatusMeaning::Error) {
         page.dead = true;
         page.reason = statusReason;

@@ -1,12 +1,8 @@
 #include "engine/page_decoding.h"
 
-#include <QFutureWatcher>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QThreadPool>
 
-#include <memory>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -125,28 +121,6 @@ QString decodePageText(const QByteArray &body, const QByteArray &contentTypeHead
     if (!utf8.hasError())
         return text;
     return decodeJapanese(body);
-}
-
-QObject *decodePageTextInBackground(QByteArray body, QByteArray contentTypeHeader, QObject *context,
-                                    std::function<void(const QString &)> done)
-{
-    auto promise = std::make_shared<QPromise<QString>>();
-    auto *watcher = new QFutureWatcher<QString>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done] {
-        const QString text = watcher->result();
-        // `done` may destroy `context`, which must not take the watcher inside its own signal.
-        watcher->setParent(nullptr);
-        watcher->deleteLater();
-        done(text);
-    });
-    watcher->setFuture(promise->future());
-    QThreadPool::globalInstance()->start(
-        [promise, body = std::move(body), type = std::move(contentTypeHeader)] {
-            promise->start();
-            promise->addResult(decodePageText(body, type));
-            promise->finish();
-        });
-    return watcher;
 }
 
 } // namespace Velmora::Engine

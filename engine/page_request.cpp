@@ -1,7 +1,9 @@
 #include "engine/page_request.h"
 
+#include "engine/background_work.h"
 #include "engine/http_client.h"
 #include "engine/http_exchange.h"
+#include "engine/link_probe.h"
 #include "engine/page_decoding.h"
 
 #include <algorithm>
@@ -175,27 +177,31 @@ void PageRequest::follow(const QUrl &target)
     Q_EMIT redirected(target); // the receiver may resume or delete this object: nothing may follow
 }
 
-// The network part is over once the body is complete: decoding a large page takes a moment on
-// another thread and does not count against the deadline.
+// The network part is over once the body is complete: decoding and judging a large page take a
+// moment on another thread and do not count against the deadline.
 void PageRequest::finishWithPage(QByteArray body, const QByteArray &contentType, int status,
                                  bool truncated)
 {
     m_deadline.stop();
     m_lastStatus = status;
-    const auto deliver = [this, status, truncated](const QString &text) {
-        m_decoding = nullptr;
-        FetchResult result;
-        result.outcome = FetchResult::Outcome::Page;
-        result.httpStatus = status;
-        result.truncated = truncated;
-        result.text = text;
-        finish(result);
-    };
+    FetchResult result;
+    result.outcome = FetchResult::Outcome::Page;
+    result.httpStatus = status;
+    result.truncated = truncated;
     if (body.size() < BackgroundDecodeSize) {
-        deliver(decodePageText(body, contentType)); // nothing may follow
+        result.text = decodePageText(body, contentType);
+        finish(result); // nothing may follow
         return;
     }
-    m_decoding = decodePageTextInBackground(std::move(body), contentType, this, deliver);
+    const auto readPage = [body = std::move(body), contentType, result]() mutable {
+        result.text = decodePageText(body, contentType);
+        result.textVerdict = judgePage(result.text);
+        return result;
+    };
+    m_decoding = runInBackground<FetchResult>(this, std::move(readPage), [this](FetchResult read) {
+        m_decoding = nullptr;
+        finish(read);
+    });
 }
 
 void PageRequest::onDeadline()

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/link_probe.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 namespace Velmora::Engine {
 
@@ -20,6 +24,9 @@ struct FetchResult {
     int httpStatus = 0;     // 0 when no status line arrived
     QString errorText;      // why it failed, for the command line's reasons
     bool truncated = false; // the body was longer than the read cap and was cut there
+    // The dead-page verdict of `text`, when the page was large enough to be judged on the thread
+    // that decoded it; otherwise the check judges the text itself.
+    std::optional<Verdict> textVerdict;
 };
 
 class HttpClient;

@@ -245,28 +245,37 @@ void CheckRunTest::japanesePhrasesInJapaneseEncodings_data()
 {
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("dead");
     // "お問い合わせのファイルが見つかりません" in each encoding.
-    QTest::newRow("Shift_JIS") << QByteArray("text/html; charset=Shift_JIS")
-                               << QByteArray(
-                                      "\x82\xa8\x96\xe2\x82\xa2\x8d\x87\x82\xed\x82\xb9\x82\xcc"
-                                      "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2"
-                                      "\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+    const QByteArray shiftJis("\x82\xa8\x96\xe2\x82\xa2\x8d\x87\x82\xed\x82\xb9\x82\xcc"
+                              "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2"
+                              "\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1");
+    QTest::newRow("Shift_JIS") << QByteArray("text/html; charset=Shift_JIS") << shiftJis << true;
     QTest::newRow("EUC-JP") << QByteArray("text/html; charset=EUC-JP")
                             << QByteArray("\xa4\xaa\xcc\xe4\xa4\xa4\xb9\xe7\xa4\xef\xa4\xbb\xa4\xce"
                                           "\xa5\xd5\xa5\xa1\xa5\xa4\xa5\xeb\xa4\xac\xb8\xab\xa4\xc4"
-                                          "\xa4\xab\xa4\xea\xa4\xde\xa4\xbb\xa4\xf3");
+                                          "\xa4\xab\xa4\xea\xa4\xde\xa4\xbb\xa4\xf3")
+                            << true;
+    // Large pages are decoded and judged on another thread: the phrase at their very end counts.
+    const QByteArray filler = QByteArray("\x93\xfa\x96\x7b\x8c\xea").repeated(64 * 1024);
+    QTest::newRow("large Shift_JIS page, phrase at the end")
+        << QByteArray("text/html; charset=Shift_JIS") << filler + shiftJis << true;
+    QTest::newRow("large Shift_JIS page without a phrase")
+        << QByteArray("text/html; charset=Shift_JIS") << filler << false;
 }
 
 void CheckRunTest::japanesePhrasesInJapaneseEncodings()
 {
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
+    QFETCH(bool, dead);
     m_server->setRoute(u"/jp"_s, HttpServer::Response::page(body, contentType));
     pagesFile({u"/jp"_s, u"/alive"_s});
     m_view->answers = {true};
     CheckRun run(*m_document, *m_inet, *m_view);
     runToEnd(run);
-    QCOMPARE(m_view->rows, QStringList{u"<a href=\"%1\">"_s.arg(m_server->urlFor(u"/jp"_s))});
+    const QString tag = u"<a href=\"%1\">"_s.arg(m_server->urlFor(u"/jp"_s));
+    QCOMPARE(m_view->rows, dead ? QStringList{tag} : QStringList{});
 }
 
 void CheckRunTest::secondRunFindsTheSameAnchors()

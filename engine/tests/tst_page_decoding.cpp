@@ -1,13 +1,10 @@
 #include "engine/page_decoding.h"
 
-#include <QPointer>
 #include <QStringEncoder>
 #include <QTest>
-#include <QThreadPool>
 
 using namespace Qt::Literals::StringLiterals;
 using Velmora::Engine::decodePageText;
-using Velmora::Engine::decodePageTextInBackground;
 
 namespace {
 
@@ -32,8 +29,6 @@ class PageDecodingTest final : public QObject {
 private Q_SLOTS:
     void charsetSources_data();
     void charsetSources();
-    void inBackground();
-    void inBackgroundDroppedWithItsContext();
 };
 
 void PageDecodingTest::charsetSources_data()
@@ -102,41 +97,6 @@ void PageDecodingTest::charsetSources()
     QFETCH(QByteArray, contentType);
     QFETCH(QString, expected);
     QCOMPARE(decodePageText(body, contentType), expected);
-}
-
-// The same text as on the calling thread, delivered there from the event loop.
-void PageDecodingTest::inBackground()
-{
-    const QString text = page(u"<meta charset=\"Shift_JIS\">"_s).repeated(20000);
-    const QByteArray body = encoded("Shift_JIS", text);
-    QObject context;
-    QString decoded;
-    int calls = 0;
-    QThread *deliveredOn = nullptr;
-    decodePageTextInBackground(body, "text/html", &context, [&](const QString &result) {
-        decoded = result;
-        deliveredOn = QThread::currentThread();
-        ++calls;
-    });
-    QCOMPARE(calls, 0);
-    QTRY_COMPARE(calls, 1);
-    QCOMPARE(decoded, text);
-    QCOMPARE(deliveredOn, QThread::currentThread());
-    QCOMPARE(context.children().size(), 0); // the watcher is gone
-}
-
-void PageDecodingTest::inBackgroundDroppedWithItsContext()
-{
-    const QByteArray body = encoded("EUC-JP", page({})).repeated(5000);
-    int calls = 0;
-    auto *context = new QObject;
-    const QPointer<QObject> watcher =
-        decodePageTextInBackground(body, "text/html", context, [&](const QString &) { ++calls; });
-    delete context;
-    QVERIFY(watcher.isNull());
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
-    QCoreApplication::processEvents();
-    QCOMPARE(calls, 0);
 }
 
 QTEST_GUILESS_MAIN(PageDecodingTest)
