@@ -20,54 +20,94 @@ char16_t asciiLower(char16_t c)
     return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
 }
 
-// Needles whose case-insensitive matches are exactly their ASCII case variants: ASCII only,
-// starting with a character that has no case, and free of 'k' and 's', which also match
-// the Kelvin sign and the long s.
-bool hasAsciiFastPath(QStringView needle)
+char16_t asciiUpper(char16_t c)
 {
-    if (needle.isEmpty() || isAsciiLetter(needle.front().unicode())) {
-        return false;
-    }
-    return std::all_of(needle.begin(), needle.end(), [](QChar c) {
-        const char16_t u = asciiLower(c.unicode());
-        return u < 0x80 && u != u'k' && u != u's';
+    return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
+}
+
+// The one character outside ASCII that Qt's case folding takes to the ASCII letter `lower`: the
+// Kelvin sign to 'k' and the long s to 's'; for any other letter the letter itself again.
+char16_t foldingStranger(char16_t lower)
+{
+    return lower == u'k' ? u'\u212A' : lower == u's' ? u'\u017F' : lower;
+}
+
+// Characters that no other character matches without regard to case: ASCII other than letters,
+// and the Japanese scripts (CJK punctuation, kana, ideographs, half-width forms).
+bool isCaseless(char16_t c)
+{
+    return (c < 0x80 && !isAsciiLetter(c)) || (c >= 0x3000 && c <= 0x30FF) ||
+           (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF61 && c <= 0xFF9F);
+}
+
+// Needles whose case-insensitive matches are known here exactly: ASCII letters match their two
+// cases and their folding stranger, every other character only itself. All the dead-page phrases
+// and the anchor start are such needles.
+bool hasFoldedFastPath(QStringView needle)
+{
+    return !needle.isEmpty() && std::all_of(needle.begin(), needle.end(), [](QChar c) {
+        return isAsciiLetter(c.unicode()) || isCaseless(c.unicode());
     });
 }
 
-// The next `c` in text[from, end), or -1; eight characters at a time where the processor can.
-qsizetype findUnit(const char16_t *text, qsizetype from, qsizetype end, char16_t c)
+bool unitMatches(char16_t text, char16_t needle)
+{
+    if (!isAsciiLetter(needle)) {
+        return text == needle;
+    }
+    const char16_t lower = asciiLower(needle);
+    return asciiLower(text) == lower || text == foldingStranger(lower);
+}
+
+// The next of `a`, `b` or `c` in text[from, end), or -1; eight characters at a time where the
+// processor can.
+qsizetype findAnyOf(const char16_t *text, qsizetype from, qsizetype end, char16_t a, char16_t b,
+                    char16_t c)
 {
     qsizetype at = from;
 #if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i wantedA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i wantedB = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i wantedC = _mm_set1_epi16(static_cast<short>(c));
     for (; at + 8 <= end; at += 8) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, wanted));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, wantedA), _mm_cmpeq_epi16(chunk, wantedB)),
+            _mm_cmpeq_epi16(chunk, wantedC));
+        const int mask = _mm_movemask_epi8(hits);
         if (mask != 0) {
             return at + (__builtin_ctz(unsigned(mask)) >> 1);
         }
     }
 #endif
     for (; at < end; ++at) {
-        if (text[at] == c) {
+        if (text[at] == a || text[at] == b || text[at] == c) {
             return at;
         }
     }
     return -1;
 }
 
-// For short needles that start with a character without case: jump from one occurrence of the
-// first character to the next and compare the rest in place, with no call per candidate.
-qsizetype findAscii(QStringView haystack, QStringView needle, qsizetype from)
+qsizetype findUnit(const char16_t *text, qsizetype from, qsizetype end, char16_t c)
+{
+    return findAnyOf(text, from, end, c, c, c);
+}
+
+// Jumps from one occurrence of the needle's first character (in any of its forms) to the next
+// and compares the rest in place, with no call per candidate.
+qsizetype findFolded(QStringView haystack, QStringView needle, qsizetype from)
 {
     const char16_t *text = haystack.utf16();
     const char16_t first = needle.front().unicode();
+    const char16_t lower = asciiLower(first);
+    const char16_t upper = asciiUpper(first);
+    const char16_t stranger = isAsciiLetter(first) ? foldingStranger(lower) : first;
     const qsizetype length = needle.size();
-    const qsizetype last = haystack.size() - length;
-    for (qsizetype at = findUnit(text, from, last + 1, first); at >= 0;
-         at = findUnit(text, at + 1, last + 1, first)) {
+    const qsizetype end = haystack.size() - length + 1;
+    for (qsizetype at = findAnyOf(text, from, end, lower, upper, stranger); at >= 0;
+         at = findAnyOf(text, at + 1, end, lower, upper, stranger)) {
         qsizetype i = 1;
-        while (i < length && asciiLower(text[at + i]) == asciiLower(needle[i].unicode())) {
+        while (i < length && unitMatches(text[at + i], needle[i].unicode())) {
             ++i;
         }
         if (i == length) {
@@ -107,8 +147,8 @@ qsizetype findIgnoringCase(QStringView haystack, QStringView needle, qsizetype f
     if (from < 0 || from > haystack.size()) {
         return -1;
     }
-    if (hasAsciiFastPath(needle)) {
-        return findAscii(haystack, needle, from);
+    if (hasFoldedFastPath(needle)) {
+        return needle.size() > haystack.size() - from ? -1 : findFolded(haystack, needle, from);
     }
     return haystack.indexOf(needle, from, Qt::CaseInsensitive);
 }

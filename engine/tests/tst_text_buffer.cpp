@@ -75,6 +75,15 @@ void TextBufferTest::find_data()
         << u"ＡＢエラー"_s << u"ａｂ"_s << qsizetype(0) << qsizetype(0);
     QTest::newRow("kelvin sign matches k")
         << u"\u212Aey"_s << u"key"_s << qsizetype(0) << qsizetype(0);
+    QTest::newRow("long s inside matches S")
+        << u"the \u017Fite"_s << u"HE SITE"_s << qsizetype(0) << qsizetype(1);
+    QTest::newRow("letters and kana, case ignored")
+        << u"<p>http 404 - ファイル未検出</p>"_s << u"HTTP 404 - ファイル未検出"_s << qsizetype(0)
+        << qsizetype(3);
+    QTest::newRow("kana differ") << u"HTTP 404 - ファイル未検査"_s << u"HTTP 404 - ファイル未検出"_s
+                                 << qsizetype(0) << qsizetype(-1);
+    QTest::newRow("needle longer than the rest")
+        << u"xx<a hre"_s << u"<a href="_s << qsizetype(1) << qsizetype(-1);
 }
 
 void TextBufferTest::find()
