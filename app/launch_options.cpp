@@ -1,5 +1,7 @@
 #include "app/launch_options.h"
 
+#include "engine/text_escape.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Velmora::App {
@@ -26,35 +28,6 @@ const QStringList QtOptionsWithValue = {u"-platform"_s,
                                         u"-qmljsdebugger"_s};
 const QStringList QtSwitches = {u"-reverse"_s, u"-widgetcount"_s, u"-sync"_s,
                                 u"-nograb"_s,  u"-dograb"_s,      u"-testability"_s};
-
-// An argument as it may be shown on a terminal, escaped as velmora-check escapes what it prints:
-// backslash, CR, LF and TAB as \\, \r, \n and \t, the other controls as \xHH, the line and
-// paragraph separators and the bidirectional controls as \uHHHH, so no argument can steer the
-// terminal or reorder the message around it.
-QString printable(const QString &text)
-{
-    QString shown;
-    for (QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code == u'\\') {
-            shown += u"\\\\"_s;
-        } else if (code == u'\r') {
-            shown += u"\\r"_s;
-        } else if (code == u'\n') {
-            shown += u"\\n"_s;
-        } else if (code == u'\t') {
-            shown += u"\\t"_s;
-        } else if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) {
-            shown += u"\\x%1"_s.arg(int(code), 2, 16, QChar(u'0'));
-        } else if (code == 0x2028 || code == 0x2029 || (code >= 0x202a && code <= 0x202e) ||
-                   (code >= 0x2066 && code <= 0x2069)) {
-            shown += u"\\u%1"_s.arg(int(code), 4, 16, QChar(u'0'));
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
 
 LaunchOptions badUsage(const QString &error)
 {
@@ -92,10 +65,11 @@ LaunchOptions parseLaunchArguments(const QStringList &arguments)
                 argument.sliced(argument.startsWith(u"--") ? 1 : 0).section(u'=', 0, 0);
             if (QtOptionsWithValue.contains(name)) {
                 if (!argument.contains(u'=') && ++i >= arguments.size()) {
-                    return badUsage(u"option '%1' needs a value"_s.arg(printable(argument)));
+                    return badUsage(
+                        u"option '%1' needs a value"_s.arg(Engine::escapeText(argument)));
                 }
             } else if (!QtSwitches.contains(name)) {
-                return badUsage(u"unknown option '%1'"_s.arg(printable(argument)));
+                return badUsage(u"unknown option '%1'"_s.arg(Engine::escapeText(argument)));
             }
         }
     }

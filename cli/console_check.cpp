@@ -4,9 +4,9 @@
 #include "cli/input_file.h"
 #include "cli/line_numbers.h"
 #include "cli/report_format.h"
-#include "cli/text_escape.h"
 #include "engine/check_run.h"
 #include "engine/html_document.h"
+#include "engine/text_escape.h"
 #include "engine/web_fetch.h"
 #include "engine/windowless_view.h"
 #include "report/cleaned_copy.h"
@@ -17,6 +17,7 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+using Velmora::Engine::escapeText;
 
 namespace Velmora::Cli {
 

@@ -1,7 +1,7 @@
 #include "cli/command_line.h"
 #include "cli/console_check.h"
 #include "cli/console_output.h"
-#include "cli/text_escape.h"
+#include "engine/text_escape.h"
 #include "velmora_version.h"
 
 #include <QCoreApplication>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
+using Velmora::Engine::escapeText;
 using namespace Velmora::Cli;
 
 int main(int argc, char *argv[])

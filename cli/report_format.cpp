@@ -1,12 +1,13 @@
 #include "cli/report_format.h"
 
-#include "cli/text_escape.h"
+#include "engine/text_escape.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
+using Velmora::Engine::escapeText;
 
 namespace Velmora::Cli {
 namespace {

@@ -1,5 +1,5 @@
 #include "cli/line_numbers.h"
-#include "cli/text_escape.h"
+#include "engine/text_escape.h"
 #include "testsupport/http_server.h"
 #include "velmora_version.h"
 
@@ -256,7 +256,7 @@ void VelmoraCheckTest::escapesText()
 {
     QFETCH(QString, text);
     QFETCH(QString, line);
-    QCOMPARE(Velmora::Cli::escapeText(text), line);
+    QCOMPARE(Velmora::Engine::escapeText(text), line);
 }
 
 void VelmoraCheckTest::lineNumbers_data()

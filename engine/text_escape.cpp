@@ -1,8 +1,8 @@
-#include "cli/text_escape.h"
+#include "engine/text_escape.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace Velmora::Cli {
+namespace Velmora::Engine {
 namespace {
 
 bool isControl(char16_t c)
@@ -57,4 +57,4 @@ QString escapeText(const QString &text)
     return escaped;
 }
 
-} // namespace Velmora::Cli
+} // namespace Velmora::Engine
