@@ -4,6 +4,7 @@
 #include "report/cleaned_copy_save.h"
 #include "report/run_summary_text.h"
 #include "ui/failure_reason.h"
+#include "ui/fixed_dialog.h"
 
 namespace Velmora::Report {
 
@@ -60,6 +61,8 @@ void BrokenLinkList::show(const Engine::RunSummary &summary)
 void BrokenLinkList::show()
 {
     BrokenLinkWindow *window = ensureWindow();
+    // The summary may have made the window taller than where it was placed when prepared.
+    Ui::keepOnScreen(window);
     window->show();
     window->raise();
     // Activation gives the focus to the control that had it last, at first to "保存する".

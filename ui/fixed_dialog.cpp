@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace Velmora::Ui {
 
 Qt::WindowFlags fixedWindowFlags(Qt::WindowType type)
@@ -19,6 +21,22 @@ Qt::WindowFlags fixedWindowFlags(Qt::WindowType type)
 void setFixedClientSize(QWidget *window, int widthTwips, int heightTwips)
 {
     window->setFixedSize(twipsToPixels(widthTwips, window), twipsToPixels(heightTwips, window));
+}
+
+void keepOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QPoint placed(
+        std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width())),
+        std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height())));
+    if (placed != frame.topLeft()) {
+        window->move(placed); // a window's position is that of its frame
+    }
 }
 
 void setUpFixedDialog(QDialog *window, int clientWidthTwips, int clientHeightTwips)

@@ -9,6 +9,7 @@
 #include "ui/failure_reason.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void cleanup();
     void summaryGrowsTheWindowDownwards();
     void everyRunShowsItsOwnSummary();
+    void grownWindowStaysOnTheScreen();
     void rowTipsArePlainText_data();
     void rowTipsArePlainText();
     void systemReasonsInJapanese();
@@ -122,6 +124,23 @@ void ListSummaryTest::summaryGrowsTheWindowDownwards()
 }
 
 // A run's summary replaces the one before; a fresh list, after an answer, has none.
+// Placed near the bottom of the screen when it was prepared, the window that grew for its summary
+// is moved up so that none of it lies off the screen.
+void ListSummaryTest::grownWindowStaysOnTheScreen()
+{
+    BrokenLinkWindow *window = m_list->window();
+    const QRect available = window->screen()->availableGeometry();
+    window->move(available.left() + 40, available.bottom() + 1 - window->frameGeometry().height());
+    m_list->show(summaryWithSkips(3, 1, 1));
+    QVERIFY(window->isVisible());
+    QVERIFY2(available.contains(window->frameGeometry()),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(window->frameGeometry().x())
+                            .arg(window->frameGeometry().y())
+                            .arg(window->frameGeometry().width())
+                            .arg(window->frameGeometry().height())));
+    QCOMPARE(window->frameGeometry().left(), available.left() + 40); // moved up, not sideways
+}
+
 void ListSummaryTest::everyRunShowsItsOwnSummary()
 {
     m_list->show(summaryWithSkips(3, 0, 0));
