@@ -15,7 +15,7 @@ namespace Velmora::Ui {
 namespace {
 
 // An XDG base folder list: the user's own folder first, then the system's, each with the
-// specification's default when its variable is unset or empty.
+// XDG default when its variable is unset or empty.
 QStringList xdgFolders(const char *homeVariable, const QString &homeDefault,
                        const char *listVariable, const QString &listDefault)
 {

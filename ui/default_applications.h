@@ -18,7 +18,7 @@ public:
     DesktopApplications &operator=(const DesktopApplications &) = delete;
 
     // The application that the desktop opens a type of document or address with, as the
-    // freedesktop.org MIME Applications Associations specification finds it: the first
+    // freedesktop.org rules for MIME application associations find it: the first
     // installed entry of [Default Applications] in the mimeapps.list files, in their order of
     // precedence; failing that the [Added Associations], then the desktop entries that list the
     // type themselves, less the [Removed Associations]. Nothing when none is associated.

@@ -10,7 +10,7 @@ class QUrl;
 namespace Velmora::Ui {
 
 // What the desktop knows of one application from its desktop entry file (the freedesktop.org
-// Desktop Entry Specification): how to start it and which types of document it opens.
+// desktop entry format): how to start it and which types of document it opens.
 struct DesktopEntry {
     QString id;   // the desktop file ID, as mimeapps.list names it: "org.example.Browser.desktop"
     QString path; // the file it was read from
@@ -29,8 +29,8 @@ std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString 
 
 // The command line that Exec gives for opening `target`, program first: quoting undone, the
 // field codes replaced (%f and %F by the local path, %u and %U by the address, %i, %c, %k and
-// %% as the specification says; the deprecated ones dropped), and the target appended when Exec
-// names none. Empty when Exec is empty or its quoting is broken.
+// %% as desktop entries define them; the deprecated ones dropped), and the target appended when
+// Exec names none. Empty when Exec is empty or its quoting is broken.
 QStringList commandForOpening(const DesktopEntry &entry, const QUrl &target);
 
 } // namespace Velmora::Ui
